@@ -1,0 +1,146 @@
+// The byte buffer of every network message: bytes, text and numbers in network
+// byte order, taken off the front as they are read; zlib compression and CRC-32.
+#pragma once
+
+#include <cstdint>
+#include <array>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <type_traits>
+
+#include "corvel/lowlevel/GlobalSettings.h"
+#include "corvel/lowlevel/Object.h"
+
+// The most bytes one zlib stream may inflate to. The largest message body of the
+// game is a few kilobytes; a peer must not make us fill memory.
+constexpr uint32_t CV_MAX_INFLATED_SIZE = 8u * 1024u * 1024u;
+
+class CvBytes : public cvlink::Object {
+public:
+    CvBytes();
+    CvBytes(const CvBytes&) = default;
+    CvBytes& operator=(const CvBytes&) = default;
+    ~CvBytes() override = default;
+
+    uint32_t size() const { return static_cast<uint32_t>(data.size()); }
+    void clear() { data.clear(); }
+    std::string getErrMsg() const { return errMsg; }
+    std::string getAsString() const;
+
+    // Throws std::out_of_range outside the buffer.
+    uint8_t getByte(int32_t pos) const;
+    // Does nothing outside the buffer.
+    void setByte(int32_t pos, uint8_t value);
+    bool removeFront(int32_t count);
+
+    // True when count bytes from pos on lie inside the buffer. Readers of a
+    // peer's bytes test with this (or use tryExtractVariable) before reading.
+    bool canRead(int32_t pos, uint32_t count) const;
+
+    uint32_t crc32() const;
+
+    void appendByte(uint8_t b) { data.push_back(b); }
+    void appendString(const std::string& text);
+    bool append(const CvBytes* source, int32_t first, int32_t count);
+    bool append(const CvBytes& source, int32_t first, int32_t count) { return append(&source, first, count); }
+    bool append(const CvBytes* source);
+    bool append(const CvBytes& source) { return append(&source); }
+
+    void insertByte(uint8_t b) { data.push_front(b); }
+    void insertString(const std::string& text);
+    bool insert(const CvBytes* source, int32_t first, int32_t count);
+    bool insert(const CvBytes& source, int32_t first, int32_t count) { return insert(&source, first, count); }
+    bool insert(const CvBytes* source);
+    bool insert(const CvBytes& source) { return insert(&source); }
+
+    // Appends the value most significant byte first; returns its width.
+    template <typename T>
+    uint32_t appendVariable(T value);
+
+    // Reads the value at pos, most significant byte first. A read past the end
+    // is one of the library's fatal consistency failures.
+    template <typename T>
+    void extractVariable(int32_t pos, T& out) const;
+
+    // The same read for bytes that came from outside: false when the bytes are
+    // not there, and out is left alone.
+    template <typename T>
+    bool tryExtractVariable(int32_t pos, T& out) const;
+
+    bool compress(int level);
+    bool decompress();
+
+    static void crcInit();
+    static uint32_t reflect(uint32_t value, int bits);
+
+private:
+    template <typename T>
+    void unpack(int32_t pos, T& out) const;
+
+    bool rangeValid(const CvBytes* source, int32_t first, int32_t count);
+
+    // One compression run: the zlib stream, its two chunks, the result so far.
+    struct ZWork;
+    bool initializeDeflation(ZWork& w, int level);
+    bool runDeflation(ZWork& w);
+    bool finishDeflation(ZWork& w);
+    bool endDeflation(ZWork& w, bool report);
+    bool initializeInflation(ZWork& w);
+    bool runInflation(ZWork& w);
+    bool endInflation(ZWork& w, bool report);
+    void fillCompressionInput(ZWork& w);
+    void emptyCompressionOutput(ZWork& w, uint32_t count);
+    void appendZlibMessage(const ZWork& w);
+
+    std::deque<uint8_t> data;
+    std::string errMsg;
+
+    static std::array<uint32_t, 256> crcTable;
+};
+
+template <typename T>
+uint32_t CvBytes::appendVariable(T value) {
+    static_assert(std::is_arithmetic<T>::value, "appendVariable takes numbers");
+    if constexpr (std::is_same<T, bool>::value) {
+        appendByte(value ? 1 : 0);
+        return 1;
+    } else {
+        unsigned char raw[sizeof(T)];
+        std::memcpy(raw, &value, sizeof(T));
+        if (cvlink::GlobalSettings::getIsLittleEndian()) {
+            for (size_t i = sizeof(T); i > 0; --i) appendByte(raw[i - 1]);
+        } else {
+            for (size_t i = 0; i < sizeof(T); ++i) appendByte(raw[i]);
+        }
+        return sizeof(T);
+    }
+}
+
+template <typename T>
+void CvBytes::unpack(int32_t pos, T& out) const {
+    if constexpr (std::is_same<T, bool>::value) {
+        out = data[static_cast<size_t>(pos)] != 0;
+    } else {
+        unsigned char raw[sizeof(T)];
+        const bool little = cvlink::GlobalSettings::getIsLittleEndian();
+        for (size_t i = 0; i < sizeof(T); ++i)
+            raw[little ? sizeof(T) - 1 - i : i] = data[static_cast<size_t>(pos) + i];
+        std::memcpy(&out, raw, sizeof(T));
+    }
+}
+
+template <typename T>
+void CvBytes::extractVariable(int32_t pos, T& out) const {
+    static_assert(std::is_arithmetic<T>::value, "extractVariable takes numbers");
+    if (!canRead(pos, sizeof(T))) cvlink::GlobalSettings::handleError("CvBytes::extractVariable(): invalid index");
+    unpack(pos, out);
+}
+
+template <typename T>
+bool CvBytes::tryExtractVariable(int32_t pos, T& out) const {
+    static_assert(std::is_arithmetic<T>::value, "tryExtractVariable takes numbers");
+    if (!canRead(pos, sizeof(T))) return false;
+    unpack(pos, out);
+    return true;
+}

@@ -1,0 +1,83 @@
+// Sockets for the connection library: a thin POSIX layer.
+//
+// Failures come back as an error code in a code space of our own. The codes the
+// library tells apart keep the numbers its wire peers' platform gives them
+// (would block 10035, message too long 10040, ...); every other system error is
+// kSystemBase + errno and every other resolver error kResolverBase + |EAI code|.
+// errorText() turns any of them into readable text.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include <netdb.h>
+#include <sys/socket.h>
+
+namespace qv::sock {
+
+using Handle = int;
+constexpr Handle kInvalidHandle = -1;
+
+constexpr int kWouldBlock = 10035;
+constexpr int kMsgSize = 10040;
+constexpr int kNetUnreachable = 10051;
+constexpr int kNoBufferSpace = 10055;
+constexpr int kTimedOut = 10060;
+constexpr int kHostUnreachable = 10065;
+constexpr int kNotStarted = 10093;
+constexpr int kHostNotFound = 11001;
+constexpr int kTryAgain = 11002;
+constexpr int kNoRecovery = 11003;
+constexpr int kNoData = 11004;
+constexpr int kSystemBase = 20000;
+constexpr int kResolverBase = 30000;
+
+int fromErrno(int e);
+int fromResolver(int eaiCode);
+// Readable text of a code; empty when the code means nothing to us.
+std::string errorText(int code);
+
+// Start-up and clean-up of the layer for the whole process. Linux needs no
+// start-up of its own; the layer keeps the flag so the order of calls is checked.
+bool startup(int& err);
+bool cleanup(int& err);
+bool isRunning();
+
+int familyInet();
+int familyInet6();
+
+// Name resolution. Both return 0 or an error code; numeric forms only for names.
+int resolve(const char* host, const char* service, bool passive, int family, int socketType,
+            int protocol, addrinfo** list);
+void release(addrinfo* list);
+int numericName(const sockaddr* addr, socklen_t len, std::string& host, std::string& service);
+int numericName(const sockaddr_storage& addr, std::string& host, std::string& service);
+
+Handle open(int family, int socketType, int protocol, int& err);
+bool setNonBlocking(Handle h, int& err);
+// Linux refuses to bind a port while old connections to it linger; listening
+// sockets must be able to re-host on the same port at once.
+bool allowAddressReuse(Handle h, int& err);
+bool bindTo(Handle h, const sockaddr* addr, socklen_t len, int& err);
+bool listenOn(Handle h, int backlog, int& err);
+
+// Starts a connect on a non-blocking socket: true when it completed at once;
+// false with err == kWouldBlock while it goes on, any other err when it failed.
+bool connectTo(Handle h, const sockaddr* addr, socklen_t len, int& err);
+
+enum class ConnectStatus { Pending, Connected, Failed, Error };
+// One wait-free look at a connecting socket. Failed: the connect was refused or
+// broke (err tells why); Error: the look itself failed.
+ConnectStatus testConnect(Handle h, int& err);
+
+// kInvalidHandle with err == kWouldBlock when nobody is waiting.
+Handle acceptFrom(Handle listener, sockaddr_storage& peer, int& err);
+
+// One non-blocking transfer; -1 with err on failure. recvSome returns 0 when the
+// peer closed. Sending never raises SIGPIPE.
+long sendSome(Handle h, const void* data, std::size_t len, int& err);
+long recvSome(Handle h, void* buf, std::size_t len, int& err);
+
+bool closeHandle(Handle h, int& err);
+
+}  // namespace qv::sock

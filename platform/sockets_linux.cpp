@@ -1,0 +1,263 @@
+#include "platform/sockets.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include "platform/threads.h"
+
+namespace qv::sock {
+
+namespace {
+
+std::atomic<bool> g_running{false};
+
+struct ErrnoCode {
+    int err;
+    int code;
+};
+
+// The system errors the library tells apart.
+const ErrnoCode kErrnoCodes[] = {
+    {EWOULDBLOCK, kWouldBlock}, {EMSGSIZE, kMsgSize},         {ENETUNREACH, kNetUnreachable},
+    {ENOBUFS, kNoBufferSpace},  {ETIMEDOUT, kTimedOut},       {EHOSTUNREACH, kHostUnreachable},
+};
+
+struct ResolverCode {
+    int eai;
+    int code;
+};
+
+const ResolverCode kResolverCodes[] = {
+    {EAI_NONAME, kHostNotFound},
+    {EAI_AGAIN, kTryAgain},
+    {EAI_FAIL, kNoRecovery},
+#ifdef EAI_NODATA
+    {EAI_NODATA, kNoData},
+#endif
+};
+
+int errnoCode() { return fromErrno(errno); }
+
+// For calls that return 0 on success and -1 with errno on failure.
+bool succeeded(int rc, int& err) {
+    err = (rc == 0) ? 0 : errnoCode();
+    return rc == 0;
+}
+
+// One transfer, started again when a signal interrupts it.
+template <typename Transfer>
+long transfer(Transfer call, int& err) {
+    for (;;) {
+        ssize_t n = call();
+        if (n >= 0) {
+            err = 0;
+            return static_cast<long>(n);
+        }
+        if (errno == EINTR) continue;
+        err = errnoCode();
+        return -1;
+    }
+}
+
+}  // namespace
+
+int fromErrno(int e) {
+    if (e == 0) return 0;
+    if (e == EAGAIN) e = EWOULDBLOCK;
+    for (const auto& m : kErrnoCodes)
+        if (m.err == e) return m.code;
+    return kSystemBase + e;
+}
+
+int fromResolver(int eaiCode) {
+    if (eaiCode == 0) return 0;
+    if (eaiCode == EAI_SYSTEM) return fromErrno(errno);
+    for (const auto& m : kResolverCodes)
+        if (m.eai == eaiCode) return m.code;
+    return kResolverBase + (eaiCode < 0 ? -eaiCode : eaiCode);
+}
+
+std::string errorText(int code) {
+    for (const auto& m : kErrnoCodes)
+        if (m.code == code) return qv::thread::systemErrorText(m.err);
+    for (const auto& m : kResolverCodes)
+        if (m.code == code) return gai_strerror(m.eai);
+    if (code == kNotStarted) return "The socket layer has not been started.";
+    if (code > kSystemBase && code < kResolverBase) return qv::thread::systemErrorText(code - kSystemBase);
+    if (code > kResolverBase && code < kResolverBase + 1000) {
+        // glibc numbers its resolver errors below zero.
+        int eai = EAI_FAMILY < 0 ? -(code - kResolverBase) : code - kResolverBase;
+        return gai_strerror(eai);
+    }
+    return "";
+}
+
+bool startup(int& err) {
+    err = 0;
+    g_running = true;
+    return true;
+}
+
+bool cleanup(int& err) {
+    if (!g_running.exchange(false)) {
+        err = kNotStarted;
+        return false;
+    }
+    err = 0;
+    return true;
+}
+
+bool isRunning() { return g_running; }
+
+int familyInet() { return AF_INET; }
+int familyInet6() { return AF_INET6; }
+
+int resolve(const char* host, const char* service, bool passive, int family, int socketType,
+            int protocol, addrinfo** list) {
+    addrinfo hints{};
+    hints.ai_flags = passive ? AI_PASSIVE : 0;
+    hints.ai_family = family;
+    hints.ai_socktype = socketType;
+    hints.ai_protocol = protocol;
+    *list = nullptr;
+    return fromResolver(getaddrinfo(host, service, &hints, list));
+}
+
+void release(addrinfo* list) {
+    if (list) freeaddrinfo(list);
+}
+
+int numericName(const sockaddr* addr, socklen_t len, std::string& host, std::string& service) {
+    char h[NI_MAXHOST] = {0};
+    char s[NI_MAXSERV] = {0};
+    int rc = getnameinfo(addr, len, h, sizeof h, s, sizeof s, NI_NUMERICHOST | NI_NUMERICSERV);
+    if (rc != 0) return fromResolver(rc);
+    host = h;
+    service = s;
+    return 0;
+}
+
+int numericName(const sockaddr_storage& addr, std::string& host, std::string& service) {
+    socklen_t len = sizeof addr;
+    if (addr.ss_family == AF_INET) len = sizeof(sockaddr_in);
+    if (addr.ss_family == AF_INET6) len = sizeof(sockaddr_in6);
+    return numericName(reinterpret_cast<const sockaddr*>(&addr), len, host, service);
+}
+
+Handle open(int family, int socketType, int protocol, int& err) {
+    Handle h = ::socket(family, socketType, protocol);
+    err = (h < 0) ? errnoCode() : 0;
+    return h < 0 ? kInvalidHandle : h;
+}
+
+bool setNonBlocking(Handle h, int& err) {
+    int flags = fcntl(h, F_GETFL, 0);
+    return succeeded(flags < 0 ? -1 : fcntl(h, F_SETFL, flags | O_NONBLOCK), err);
+}
+
+bool allowAddressReuse(Handle h, int& err) {
+    int on = 1;
+    return succeeded(setsockopt(h, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on), err);
+}
+
+bool bindTo(Handle h, const sockaddr* addr, socklen_t len, int& err) { return succeeded(::bind(h, addr, len), err); }
+
+bool listenOn(Handle h, int backlog, int& err) { return succeeded(::listen(h, backlog), err); }
+
+bool connectTo(Handle h, const sockaddr* addr, socklen_t len, int& err) {
+    if (::connect(h, addr, len) == 0) {
+        err = 0;
+        return true;
+    }
+    // A non-blocking connect that goes on (or was interrupted and goes on).
+    err = (errno == EINPROGRESS || errno == EINTR) ? kWouldBlock : errnoCode();
+    return false;
+}
+
+ConnectStatus testConnect(Handle h, int& err) {
+    err = 0;
+    pollfd p{h, POLLOUT, 0};
+    int rc = ::poll(&p, 1, 0);
+    if (rc < 0) {
+        if (errno == EINTR) return ConnectStatus::Pending;
+        err = errnoCode();
+        return ConnectStatus::Error;
+    }
+    if (rc == 0) return ConnectStatus::Pending;
+    if (p.revents & POLLNVAL) {
+        err = fromErrno(EBADF);
+        return ConnectStatus::Error;
+    }
+    // Linux shows a failed connect as writable too; the pending socket error tells.
+    int soErr = 0;
+    socklen_t soLen = sizeof soErr;
+    if (getsockopt(h, SOL_SOCKET, SO_ERROR, &soErr, &soLen) != 0) {
+        err = errnoCode();
+        return ConnectStatus::Error;
+    }
+    if (soErr != 0) {
+        err = fromErrno(soErr);
+        return ConnectStatus::Failed;
+    }
+    if (p.revents & (POLLERR | POLLHUP)) {
+        err = fromErrno(ECONNREFUSED);
+        return ConnectStatus::Failed;
+    }
+    return (p.revents & POLLOUT) ? ConnectStatus::Connected : ConnectStatus::Pending;
+}
+
+Handle acceptFrom(Handle listener, sockaddr_storage& peer, int& err) {
+    for (;;) {
+        socklen_t len = sizeof peer;
+        Handle h = ::accept(listener, reinterpret_cast<sockaddr*>(&peer), &len);
+        if (h >= 0) {
+            err = 0;
+            return h;
+        }
+        switch (errno) {
+        case EINTR:
+            continue;
+        // A connection that broke before we took it, or a network error that
+        // Linux passes on through accept: nobody is waiting any more.
+        case ECONNABORTED:
+        case EPROTO:
+        case ENETDOWN:
+        case ENOPROTOOPT:
+        case EHOSTDOWN:
+        case ENONET:
+        case EHOSTUNREACH:
+        case ENETUNREACH:
+            err = kWouldBlock;
+            return kInvalidHandle;
+        default:
+            err = errnoCode();
+            return kInvalidHandle;
+        }
+    }
+}
+
+long sendSome(Handle h, const void* data, std::size_t len, int& err) {
+    return transfer([&] { return ::send(h, data, len, MSG_NOSIGNAL); }, err);
+}
+
+long recvSome(Handle h, void* buf, std::size_t len, int& err) {
+    return transfer([&] { return ::recv(h, buf, len, 0); }, err);
+}
+
+bool closeHandle(Handle h, int& err) {
+    // The descriptor is gone after close() even when it reports EINTR.
+    if (::close(h) != 0 && errno != EINTR) {
+        err = errnoCode();
+        return false;
+    }
+    err = 0;
+    return true;
+}
+
+}  // namespace qv::sock

@@ -1,0 +1,88 @@
+#include <cerrno>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "corvel/lowlevel/GlobalSettings.h"
+#include "platform/sockets.h"
+
+namespace {
+
+using cvlink::GlobalSettings;
+
+TEST(GlobalSettings, StrToIntReadsOneWholeNumber) {
+    struct Case {
+        const char* text;
+        bool ok;
+        int value;
+    };
+    const Case cases[] = {
+        {"42", true, 42},         {"-7", true, -7},          {"+7", true, 7},
+        {" 42", true, 42},        {"2147483647", true, 2147483647}, {"-2147483648", true, -2147483647 - 1},
+        {"", false, 0},           {"42 ", false, 0},         {"4x2", false, 0},
+        {"abc", false, 0},        {"12345678901", false, 0}, {"2147483648", false, 0},
+        {"-", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        int out = 555;
+        EXPECT_EQ(GlobalSettings::strToInt(c.text, out), c.ok);
+        EXPECT_EQ(out, c.ok ? c.value : 555);
+    }
+}
+
+TEST(GlobalSettings, IntToStr) {
+    EXPECT_EQ(GlobalSettings::intToStr(-42), "-42");
+    EXPECT_EQ(GlobalSettings::intToStr(0), "0");
+    EXPECT_EQ(GlobalSettings::intToStr(4294967296LL), "4294967296");
+}
+
+TEST(GlobalSettings, HandleErrorPrintsAndThrowsOne) {
+    testing::internal::CaptureStdout();
+    int code = 0;
+    try {
+        GlobalSettings::handleError("x");
+    } catch (int c) {
+        code = c;
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Encountered error: x\n");
+    EXPECT_EQ(code, 1);
+}
+
+TEST(GlobalSettings, AddressFamilyFollowsTheIpVersion) {
+    const int saved = GlobalSettings::getIPVersion();
+    EXPECT_EQ(saved, 4);
+    EXPECT_EQ(GlobalSettings::getAFVersion(), qv::sock::familyInet());
+    GlobalSettings::setIPVersion(6);
+    EXPECT_EQ(GlobalSettings::getAFVersion(), qv::sock::familyInet6());
+    GlobalSettings::setIPVersion(5);
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(GlobalSettings::getAFVersion(), int);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Encountered error: GlobalSettings::getAFVersion(): got an invalid ipVersion\n");
+    GlobalSettings::setIPVersion(saved);
+}
+
+TEST(GlobalSettings, ErrorTextsOfTheSocketLayer) {
+    const std::string unknown = "GlobalSettings::decodeWinError() failed! An error occurred, but it's unknown.";
+    EXPECT_EQ(GlobalSettings::decodeWinError(12345), unknown);
+    EXPECT_EQ(GlobalSettings::decodeWinError(-1), unknown);
+    for (int code : {qv::sock::kWouldBlock, qv::sock::kMsgSize, qv::sock::kNetUnreachable, qv::sock::kNoBufferSpace,
+                     qv::sock::kTimedOut, qv::sock::kHostUnreachable, qv::sock::kHostNotFound, qv::sock::kTryAgain,
+                     qv::sock::kNotStarted, qv::sock::fromErrno(ECONNREFUSED), qv::sock::fromResolver(EAI_SERVICE)}) {
+        SCOPED_TRACE(code);
+        const std::string text = GlobalSettings::decodeWinError(code);
+        EXPECT_NE(text, unknown);
+        EXPECT_EQ(text.find('\n'), std::string::npos);
+    }
+    EXPECT_EQ(qv::sock::fromErrno(EAGAIN), qv::sock::kWouldBlock);
+    EXPECT_EQ(qv::sock::fromResolver(EAI_AGAIN), qv::sock::kTryAgain);
+}
+
+TEST(GlobalSettings, ByteOrderIsRightBeforeStartUp) {
+    const unsigned one = 1;
+    const bool little = *reinterpret_cast<const unsigned char*>(&one) == 1;
+    EXPECT_EQ(GlobalSettings::getIsLittleEndian(), little);
+}
+
+}  // namespace
