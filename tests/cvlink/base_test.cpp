@@ -86,3 +86,36 @@ TEST(GlobalSettings, ByteOrderIsRightBeforeStartUp) {
 }
 
 }  // namespace
+
+#include "CvConnect.h"
+#include "corvel/lowlevel/CvBytes.h"
+
+namespace {
+
+TEST(CvConnect, LifeCycle) {
+    EXPECT_FALSE(CvConnect::setIPVersion(5));
+    EXPECT_EQ(CvConnect::getErrMsg(), "Got an invalid IP version: 5");
+    ASSERT_TRUE(CvConnect::setIPVersion(6));
+    EXPECT_EQ(cvlink::GlobalSettings::getAFVersion(), qv::sock::familyInet6());
+    ASSERT_TRUE(CvConnect::setIPVersion(4));
+
+    ASSERT_TRUE(CvConnect::startup()) << CvConnect::getErrMsg();
+    CvBytes b;
+    b.appendVariable<int>(66052);
+    EXPECT_EQ(b.getByte(0), 0x00);
+    EXPECT_EQ(b.getByte(3), 0x04);
+
+    EXPECT_FALSE(CvConnect::startup());
+    EXPECT_EQ(CvConnect::getErrMsg(), "Network services are already running");
+    EXPECT_FALSE(CvConnect::setIPVersion(6));
+    EXPECT_EQ(CvConnect::getErrMsg(), "setIPVersion() must be called before startup()");
+    EXPECT_EQ(cvlink::GlobalSettings::getIPVersion(), 4);
+
+    CvConnect::shutdown();  // waits its two seconds
+    EXPECT_FALSE(qv::sock::isRunning());
+    EXPECT_TRUE(CvConnect::setIPVersion(4)) << "stopped again, so set-up calls work";
+    ASSERT_TRUE(CvConnect::startup());
+    EXPECT_TRUE(qv::sock::isRunning());
+}
+
+}  // namespace
