@@ -1,0 +1,60 @@
+// One TCP stream connection: a non-blocking outgoing connect polled until it
+// settles, or a socket a listener accepted; raw sends and receives.
+#pragma once
+
+#include <string>
+
+#include "corvel/lowlevel/CVError.h"
+#include "corvel/lowlevel/Object.h"
+#include "platform/sockets.h"
+
+namespace cvlink {
+
+class TCPSock : public Object {
+public:
+    TCPSock();
+    ~TCPSock() override;
+    TCPSock(const TCPSock&) = delete;
+    TCPSock& operator=(const TCPSock&) = delete;
+
+    bool connectToHost(const std::string& host, int port);
+    // 0 connected, -1 still pending, -3 failed (text in getErrMsg).
+    int checkConnection();
+    bool useExisting(const std::string& ip, int port, qv::sock::Handle& handle);
+
+    // length and size must lie in 1..65535. Results: bytes moved, -1 nothing
+    // now, -3 closed (the socket is then closed here too).
+    int sendMessage(const unsigned char* data, int length);
+    int recvMessage(unsigned char* buffer, int size);
+
+    void closeSocket();
+    void cancelConnect();
+    bool connectionOpen() const { return socketOpen && !closed; }
+
+    std::string getRemoteIP() const { return remoteIP; }
+    int getRemotePort() const { return remotePort; }
+    std::string getErrMsg() const { return errMsg; }
+
+    int completeConnection(const addrinfo* list);
+
+    // Resolves host (null: the passive wildcard address) and service; the
+    // caller releases the list with freeaddrinfo.
+    static addrinfo* getAddressStruct(const char* host, const char* service, int socketType, std::string& err);
+    static bool getAddrAndPort(const addrinfo* addr, std::string& ip, int& port, std::string& err);
+    static bool getAddrAndPort(sockaddr_storage addr, std::string& ip, int& port, std::string& err);
+
+private:
+    void releaseAddressInfo();
+
+    qv::sock::Handle sock;
+    bool connectedAtOnce;
+    addrinfo* addressInfo;
+    std::string errMsg;
+    std::string remoteIP;
+    int remotePort;
+    bool socketOpen;
+    bool connecting;
+    bool closed;
+};
+
+}  // namespace cvlink

@@ -1,0 +1,289 @@
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "corvel/lowlevel/GlobalSettings.h"
+#include "corvel/lowlevel/TCPListen.h"
+#include "corvel/lowlevel/TCPSock.h"
+#include "platform/threads.h"
+
+namespace {
+
+using cvlink::TCPListen;
+using cvlink::TCPSock;
+
+// Bounded polling: true as soon as cond holds, false after about two seconds.
+bool within2s(const std::function<bool()>& cond) {
+    for (int i = 0; i < 2000; ++i) {
+        if (cond()) return true;
+        qv::thread::sleepMs(1);
+    }
+    return cond();
+}
+
+// A loopback port held bound but not listening, so connects to it are refused
+// and nobody else takes it meanwhile.
+class DeadPort {
+public:
+    DeadPort() {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+    }
+    ~DeadPort() { ::close(fd); }
+    int fd;
+    int port;
+};
+
+int freePort() { return DeadPort().port; }
+
+std::string fatalText(const std::function<void()>& fn) {
+    testing::internal::CaptureStdout();
+    try {
+        fn();
+    } catch (int) {
+    }
+    return testing::internal::GetCapturedStdout();
+}
+
+class Loopback : public testing::Test {
+protected:
+    void SetUp() override {
+        port = freePort();
+        ASSERT_TRUE(listener->initServer(port)) << listener->getErrMsg();
+    }
+
+    // Connects a client through the library and accepts it on the listener.
+    std::unique_ptr<TCPSock> connectPair(TCPSock& client, const std::string& host = "localhost") {
+        EXPECT_TRUE(client.connectToHost(host, port)) << client.getErrMsg();
+        int state = -1;
+        EXPECT_TRUE(within2s([&] { return (state = client.checkConnection()) != -1; }));
+        EXPECT_EQ(state, 0) << client.getErrMsg();
+        return acceptOne();
+    }
+
+    std::unique_ptr<TCPSock> acceptOne() {
+        TCPSock* got = nullptr;
+        bool ok = true;
+        EXPECT_TRUE(within2s([&] { return (got = listener->acceptConnection(ok)) != nullptr || !ok; }));
+        EXPECT_TRUE(ok) << listener->getErrMsg();
+        return std::unique_ptr<TCPSock>(got);
+    }
+
+    int port = 0;
+    std::unique_ptr<TCPListen> listener = std::make_unique<TCPListen>();
+};
+
+TEST(TCPSockAlone, StatesWithoutAPeer) {
+    TCPSock s;
+    EXPECT_EQ(s.checkConnection(), -3);
+    EXPECT_EQ(s.getErrMsg(), "No connect operation is in progress");
+    EXPECT_EQ(s.getRemoteIP(), "0.0.0.0");
+    EXPECT_FALSE(s.connectionOpen());
+
+    std::string err;
+    EXPECT_EQ(TCPSock::getAddressStruct("127.0.0.1", "1", 3, err), nullptr);
+    EXPECT_EQ(err, "socketType should be SOCK_STREAM or SOCK_DGRAM");
+
+    s.closeSocket();
+    EXPECT_FALSE(s.connectToHost("127.0.0.1", 1));
+    EXPECT_EQ(s.getErrMsg(), "Socket already opened!");
+    qv::sock::Handle h = 0;
+    EXPECT_FALSE(s.useExisting("127.0.0.1", 1, h));
+    EXPECT_EQ(s.getErrMsg(), "socket already open!");
+    EXPECT_EQ(s.sendMessage(reinterpret_cast<const unsigned char*>("x"), 1), -3);
+}
+
+TEST(TCPSockAlone, TransferSizesOutOfRangeAreFatal) {
+    TCPSock s;
+    unsigned char buf[4] = {0};
+    for (int len : {0, 65536, -1}) {
+        SCOPED_TRACE(len);
+        EXPECT_EQ(fatalText([&] { s.sendMessage(buf, len); }),
+                  "Encountered error: TCPSock::sendMessage(): invalid bufferSize\n");
+        EXPECT_EQ(fatalText([&] { s.recvMessage(buf, len); }),
+                  "Encountered error: TCPSock::recvMessage(): invalid bufferSize\n");
+    }
+}
+
+TEST(TCPSockAlone, NumericAddresses) {
+    sockaddr_storage ss{};
+    auto* in = reinterpret_cast<sockaddr_in*>(&ss);
+    in->sin_family = AF_INET;
+    in->sin_port = htons(41136);
+    inet_pton(AF_INET, "10.0.0.5", &in->sin_addr);
+    std::string ip, err;
+    int port = 0;
+    ASSERT_TRUE(TCPSock::getAddrAndPort(ss, ip, port, err)) << err;
+    EXPECT_EQ(ip, "10.0.0.5");
+    EXPECT_EQ(port, 41136);
+
+    addrinfo* list = TCPSock::getAddressStruct("localhost", "41137", SOCK_STREAM, err);
+    ASSERT_NE(list, nullptr) << err;
+    EXPECT_EQ(err, "AllOK");
+    ASSERT_TRUE(TCPSock::getAddrAndPort(list, ip, port, err));
+    EXPECT_EQ(ip, "127.0.0.1");
+    EXPECT_EQ(port, 41137);
+    freeaddrinfo(list);
+
+    addrinfo* wildcard = TCPSock::getAddressStruct(nullptr, "41137", SOCK_DGRAM, err);
+    ASSERT_NE(wildcard, nullptr) << err;
+    ASSERT_TRUE(TCPSock::getAddrAndPort(wildcard, ip, port, err));
+    EXPECT_EQ(ip, "0.0.0.0");
+    freeaddrinfo(wildcard);
+}
+
+TEST(TCPSockAlone, UnresolvableHostLeavesTheObjectReusable) {
+    TCPSock s;
+    // An IPv6 literal cannot resolve under IPv4, and asks no name server.
+    EXPECT_FALSE(s.connectToHost("::1", 80));
+    EXPECT_EQ(s.getErrMsg().rfind("getaddrinfo() failed! ", 0), 0u) << s.getErrMsg();
+    EXPECT_GT(s.getErrMsg().size(), std::string("getaddrinfo() failed! ").size());
+
+    TCPListen l;
+    const int port = freePort();
+    ASSERT_TRUE(l.initServer(port));
+    EXPECT_TRUE(s.connectToHost("127.0.0.1", port)) << s.getErrMsg();
+}
+
+TEST(TCPSockAlone, RefusedConnect) {
+    DeadPort dead;
+    TCPSock s;
+    if (!s.connectToHost("127.0.0.1", dead.port)) {
+        // Refused inside the connect call itself: only the platform text.
+        EXPECT_EQ(s.getErrMsg(), cvlink::GlobalSettings::decodeWinError(qv::sock::fromErrno(ECONNREFUSED)));
+        return;
+    }
+    int state = -1;
+    ASSERT_TRUE(within2s([&] { return (state = s.checkConnection()) != -1; }));
+    EXPECT_EQ(state, -3);
+    EXPECT_EQ(s.getErrMsg(), "Could not connect to server 127.0.0.1 on port " + std::to_string(dead.port));
+    EXPECT_EQ(s.checkConnection(), -3);
+    EXPECT_EQ(s.getErrMsg(), "No connect operation is in progress");
+}
+
+TEST_F(Loopback, AcceptWithNobodyWaiting) {
+    bool ok = false;
+    EXPECT_EQ(listener->acceptConnection(ok), nullptr);
+    EXPECT_TRUE(ok);
+}
+
+TEST_F(Loopback, SecondInitKeepsTheFirstSocket) {
+    EXPECT_FALSE(listener->initServer(port));
+    EXPECT_EQ(listener->getErrMsg(), "Listen socket already opened!");
+    TCPSock client;
+    auto server = connectPair(client);
+    EXPECT_NE(server, nullptr);
+}
+
+TEST_F(Loopback, ExchangeAndNumericPeer) {
+    TCPSock client;
+    auto server = connectPair(client, "localhost");
+    ASSERT_NE(server, nullptr);
+    EXPECT_EQ(client.getRemoteIP(), "127.0.0.1");
+    EXPECT_EQ(client.getRemotePort(), port);
+    EXPECT_EQ(server->getRemoteIP(), "127.0.0.1");
+    EXPECT_TRUE(client.connectionOpen());
+    EXPECT_TRUE(server->connectionOpen());
+
+    unsigned char buf[64];
+    EXPECT_EQ(server->recvMessage(buf, sizeof buf), -1);
+    EXPECT_TRUE(server->connectionOpen());
+
+    const unsigned char msg[] = {'C', 'O', 'R', 0, 0, 2, 0x1B, 0x05};
+    EXPECT_EQ(client.sendMessage(msg, sizeof msg), static_cast<int>(sizeof msg));
+    std::vector<unsigned char> got;
+    ASSERT_TRUE(within2s([&] {
+        int n = server->recvMessage(buf, sizeof buf);
+        if (n > 0) got.insert(got.end(), buf, buf + n);
+        return got.size() >= sizeof msg;
+    }));
+    EXPECT_EQ(got, std::vector<unsigned char>(msg, msg + sizeof msg));
+}
+
+TEST_F(Loopback, AcceptedSocketNamesTheClientsOwnPort) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    sockaddr_in own{};
+    socklen_t len = sizeof own;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&own), &len);
+    auto server = acceptOne();
+    ASSERT_NE(server, nullptr);
+    EXPECT_EQ(server->getRemoteIP(), "127.0.0.1");
+    EXPECT_EQ(server->getRemotePort(), ntohs(own.sin_port));
+    ::close(fd);
+}
+
+TEST_F(Loopback, PeerCloseIsReportedOnBothCalls) {
+    TCPSock client;
+    auto server = connectPair(client);
+    ASSERT_NE(server, nullptr);
+    const unsigned char last[] = {1, 2, 3};
+    ASSERT_EQ(client.sendMessage(last, 3), 3);
+    client.closeSocket();
+
+    // The bytes sent before the close still arrive, then the close itself.
+    unsigned char buf[16];
+    int total = 0, n = 0;
+    ASSERT_TRUE(within2s([&] {
+        n = server->recvMessage(buf, sizeof buf);
+        if (n > 0) total += n;
+        return n == -3;
+    }));
+    EXPECT_EQ(total, 3);
+    EXPECT_FALSE(server->connectionOpen());
+    EXPECT_EQ(server->sendMessage(last, 3), -3);
+}
+
+TEST_F(Loopback, SendingToAClosedPeerNeverKillsTheProcess) {
+    TCPSock client;
+    auto server = connectPair(client);
+    ASSERT_NE(server, nullptr);
+    server.reset();  // the peer goes away
+    std::vector<unsigned char> block(4096, 0x55);
+    int n = 0;
+    EXPECT_TRUE(within2s([&] { return (n = client.sendMessage(block.data(), 4096)) == -3; }));
+    EXPECT_FALSE(client.connectionOpen());
+}
+
+TEST_F(Loopback, ReHostingOnTheSamePortWorksAtOnce) {
+    {
+        TCPSock client;
+        auto server = connectPair(client);
+        ASSERT_NE(server, nullptr);
+        server->closeSocket();  // our side closes first: its port lingers
+        unsigned char buf[4];
+        ASSERT_TRUE(within2s([&] { return client.recvMessage(buf, 4) == -3; }));
+    }
+    listener = std::make_unique<TCPListen>();
+    EXPECT_TRUE(listener->initServer(port)) << listener->getErrMsg();
+    TCPSock again;
+    EXPECT_NE(connectPair(again), nullptr);
+}
+
+TEST_F(Loopback, BindFailureIsReported) {
+    TCPListen other;
+    // Two listeners on one port: the second is refused even with address reuse.
+    EXPECT_FALSE(other.initServer(port));
+    EXPECT_EQ(other.getErrMsg().rfind("bind() failed! ", 0), 0u) << other.getErrMsg();
+}
+
+}  // namespace
