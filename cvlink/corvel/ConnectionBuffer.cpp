@@ -1,0 +1,77 @@
+#include "corvel/ConnectionBuffer.h"
+
+#include "corvel/lowlevel/GlobalSettings.h"
+
+namespace cvlink {
+
+namespace {
+constexpr int kMaxBufferLimit = 2097151;
+constexpr uint32_t kPurgePeriodMs = 60000;
+}  // namespace
+
+ConnectionBuffer::ConnectionBuffer(LogWriter* log, int bufferLimit)
+    : logWriter(log), discard{}, storedBytes(0), maxBytes(static_cast<int64_t>(bufferLimit) * 1024) {
+    if (bufferLimit > kMaxBufferLimit)
+        GlobalSettings::handleError("ConnectionBuffer::ConnectionBuffer(): bufferLimit too large");
+    purgeTimer.updateTime();
+}
+
+bool ConnectionBuffer::storeMessage(CvBytes* message, unsigned char moduleType) {
+    if (message == nullptr) return false;
+    std::unique_ptr<CvBytes> owned(message);
+    const int64_t size = owned->size();
+    bool stored = false;
+    if (storedBytes + size > maxBytes) {
+        if (logWriter) {
+            logWriter->writeLog("Discarding a received message because of insufficient buffer space.");
+            logWriter->writeLog("Max buffer size is " + GlobalSettings::intToStr(maxBytes) +
+                                " bytes. Stored messages are " + GlobalSettings::intToStr(storedBytes) + " bytes.");
+        }
+    } else if (!discard[moduleType]) {
+        storedBytes += size;
+        if (!buffers[moduleType]) buffers[moduleType] = std::make_unique<ModuleBuffer>();
+        buffers[moduleType]->storeMessage(owned.release());
+        stored = true;
+    }
+
+    if (purgeTimer.timeElapsed() >= kPurgePeriodMs) {
+        purgeTimer.addTime(kPurgePeriodMs);
+        // Idle for more than a period: start the next one now.
+        if (purgeTimer.timeElapsed() >= kPurgePeriodMs) purgeTimer.updateTime();
+        purgeBuffers();
+    }
+    return stored;
+}
+
+CvBytes* ConnectionBuffer::getMessage(unsigned char moduleType) {
+    discard[moduleType] = false;
+    if (!buffers[moduleType]) return nullptr;
+    CvBytes* m = buffers[moduleType]->getMessage();
+    if (m) storedBytes -= m->size();
+    return m;
+}
+
+void ConnectionBuffer::purgeBuffers() {
+    // Type 0 carries the application's messages and is never purged.
+    for (int type = 1; type < 256; ++type) {
+        auto& buffer = buffers[type];
+        if (!buffer || buffer->checkUsage()) continue;
+        if (buffer->size() > 0) {
+            storedBytes -= buffer->size();
+            discard[type] = true;
+            if (logWriter)
+                logWriter->writeLog("Discarding future messages from module type " + GlobalSettings::intToStr(type) +
+                                    " as no module has read them after " +
+                                    GlobalSettings::intToStr(kPurgePeriodMs / 1000) + " seconds");
+        }
+        buffer.reset();
+    }
+}
+
+void ConnectionBuffer::clear() {
+    for (auto& buffer : buffers)
+        if (buffer) buffer->clear();
+    storedBytes = 0;
+}
+
+}  // namespace cvlink

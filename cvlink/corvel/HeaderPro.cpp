@@ -1,0 +1,143 @@
+#include "corvel/HeaderPro.h"
+
+#include "corvel/lowlevel/GlobalSettings.h"
+
+namespace cvlink {
+
+HeaderPro::HeaderPro(LogWriter* log)
+    : message(new CvBytes()),
+      logWriter(log),
+      state(CVHE_GET_HEADER),
+      subState(CVHE_START),
+      bytesLeft(0),
+      moduleType(0),
+      logHeaderErrors(true) {}
+
+HeaderPro::~HeaderPro() { delete message; }
+
+void HeaderPro::addData(const CvBytes& bytes) {
+    if (bytes.size() > 0) input.append(bytes);
+}
+
+void HeaderPro::reset() {
+    delete message;
+    message = new CvBytes();
+    sizeBytes.clear();
+    input.clear();
+    headerBytes.clear();
+    replay.clear();
+    state = CVHE_GET_HEADER;
+    subState = CVHE_START;
+    bytesLeft = 0;
+    moduleType = 0;
+    logHeaderErrors = true;
+}
+
+CvBytes* HeaderPro::getMessage(unsigned char& moduleTypeOut) {
+    bool more = input.size() > 0 || replay.size() > 0;
+    bool complete = false;
+    while (more) {
+        CvBytes& from = replay.size() > 0 ? replay : input;
+        const unsigned char b = from.getByte(0);
+        from.removeFront(1);
+        switch (state) {
+        case CVHE_GET_HEADER:
+            parseHeader(b);
+            break;
+        case CVHE_GET_SIZE:
+            complete = parseSize(b);
+            break;
+        case CVHE_GET_MESSAGE:
+            complete = parseMessage(b);
+            break;
+        default:
+            GlobalSettings::handleError("HeaderPro::getMessage(): encountered an unknown state");
+        }
+        if (input.size() == 0 && replay.size() == 0) more = false;
+        if (complete) break;
+    }
+    if (!complete) return nullptr;
+    state = CVHE_GET_HEADER;
+    subState = CVHE_START;
+    logHeaderErrors = true;
+    headerBytes.clear();
+    moduleTypeOut = moduleType;
+    CvBytes* done = message;
+    message = new CvBytes();
+    return done;
+}
+
+void HeaderPro::parseHeader(unsigned char b) {
+    headerBytes.appendByte(b);
+    switch (subState) {
+    case CVHE_START:
+        if (b == 'C')
+            subState = CVHE_BYTE2;
+        else
+            handleHeaderError();
+        break;
+    case CVHE_BYTE2:
+        if (b == 'O')
+            subState = CVHE_BYTE3;
+        else
+            handleHeaderError();
+        break;
+    case CVHE_BYTE3:
+        if (b == 'R')
+            subState = CVHE_MODTYPE;
+        else
+            handleHeaderError();
+        break;
+    case CVHE_MODTYPE:
+        moduleType = b;
+        subState = CVHE_START;
+        state = CVHE_GET_SIZE;
+        break;
+    default:
+        GlobalSettings::handleError("HeaderPro::parseHeader(): encountered an unknown state");
+    }
+}
+
+bool HeaderPro::parseSize(unsigned char b) {
+    switch (subState) {
+    case 0:
+        sizeBytes.clear();
+        sizeBytes.appendByte(b);
+        subState = 1;
+        return false;
+    case 1:
+        sizeBytes.appendByte(b);
+        bytesLeft = static_cast<uint16_t>(sizeBytes.getByte(0) * 256 + sizeBytes.getByte(1));
+        message->clear();
+        if (bytesLeft == 0) return true;  // an empty message
+        subState = 0;
+        state = CVHE_GET_MESSAGE;
+        return false;
+    default:
+        GlobalSettings::handleError("HeaderPro::parseSize(): encountered an unknown state");
+    }
+}
+
+bool HeaderPro::parseMessage(unsigned char b) {
+    if (bytesLeft == 0) GlobalSettings::handleError("HeaderPro::parseMessage(): was called when bytesLeft == 0");
+    --bytesLeft;
+    message->appendByte(b);
+    return bytesLeft == 0;
+}
+
+void HeaderPro::handleHeaderError() {
+    if (logHeaderErrors) {
+        logHeaderErrors = false;
+        if (logWriter)
+            logWriter->writeLog("Got invalid header: " + headerBytes.getAsString() +
+                                " Header size: " + GlobalSettings::intToStr(headerBytes.size()));
+    }
+    headerBytes.removeFront(1);
+    // The rest goes back in front of any bytes still waiting to be parsed
+    // again, so no byte is skipped in the search for the magic.
+    if (headerBytes.size() > 0) replay.insert(headerBytes);
+    subState = CVHE_START;
+    headerBytes.clear();
+}
+
+}  // namespace cvlink
