@@ -1,0 +1,39 @@
+// The parts of Allegro the game calls directly, behind our own names, so that
+// game code never includes Allegro's headers (whose names clash with ours).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace alleg {
+
+// Configuration file ("key = value" lines in [sections]).
+void set_config_file(const std::string& path);
+int get_config_int(const char* section, const char* name, int def);
+std::string get_config_string(const char* section, const char* name, const char* def);
+void set_config_int(const char* section, const char* name, int value);
+void set_config_string(const char* section, const char* name, const std::string& value);
+void flush_config_file();
+
+// Files of a folder (not folders, not names starting with a dot), each with
+// the folder in front ("folder/name"), in the order the file system gives.
+std::vector<std::string> list_files(const std::string& folder);
+bool exists(const std::string& path);
+bool delete_file(const std::string& path);
+
+void rest(unsigned ms);
+
+// Shown without waiting for anyone to click it; also written to stderr.
+void message_box(const std::string& text);
+bool get_desktop_resolution(int& w, int& h);
+void set_window_title(const std::string& title);
+void set_close_button_callback(void (*cb)());
+
+// A periodic callback on Allegro's timer thread.
+bool install_int_bps(void (*cb)(), int bps);
+void remove_int(void (*cb)());
+
+void set_text_mode();
+void allegro_exit();
+
+}  // namespace alleg

@@ -1,0 +1,95 @@
+#include "platform/input.h"
+
+#include <deque>
+
+// Our scancodes, taken before Allegro's macros of the same names exist.
+namespace {
+constexpr int kOurs[] = {KEY_A, KEY_B, KEY_D, KEY_Z, KEY_9, KEY_F12, KEY_ESC, KEY_ENTER, KEY_SPACE,
+                         KEY_DOWN, KEY_ENTER_PAD, KEY_LSHIFT, KEY_LCONTROL, KEY_ALTGR, KEY_MAX};
+}
+
+#include <allegro.h>
+
+namespace {
+constexpr int kTheirs[] = {KEY_A, KEY_B, KEY_D, KEY_Z, KEY_9, KEY_F12, KEY_ESC, KEY_ENTER, KEY_SPACE,
+                           KEY_DOWN, KEY_ENTER_PAD, KEY_LSHIFT, KEY_LCONTROL, KEY_ALTGR, KEY_MAX};
+constexpr bool sameCodes() {
+    for (unsigned i = 0; i < sizeof(kOurs) / sizeof(kOurs[0]); ++i)
+        if (kOurs[i] != kTheirs[i]) return false;
+    return true;
+}
+static_assert(sameCodes(), "scancodes must match Allegro's");
+
+struct Script {
+    bool on = false;
+    bool keys[128] = {};
+    int mx = 0, my = 0, mz = 0, mb = 0;
+    std::deque<int> buffer;
+};
+Script& S() {
+    static Script s;
+    return s;
+}
+bool live() { return !S().on; }
+}  // namespace
+
+namespace input {
+
+bool key(int sc) {
+    if (sc <= 0 || sc >= 128) return false;
+    if (live()) return ::keyboard_needs_poll() ? (::poll_keyboard(), ::key[sc] != 0) : ::key[sc] != 0;
+    return S().keys[sc];
+}
+
+int mouse_x() { return live() ? ::mouse_x : S().mx; }
+int mouse_y() { return live() ? ::mouse_y : S().my; }
+int mouse_z() { return live() ? ::mouse_z : S().mz; }
+int mouse_b() { return live() ? ::mouse_b : S().mb; }
+
+void position_mouse(int x, int y) {
+    if (live())
+        ::position_mouse(x, y);
+    else
+        S().mx = x, S().my = y;
+}
+
+void set_mouse_speed(int xs, int ys) {
+    if (live()) ::set_mouse_speed(xs, ys);
+}
+
+bool keypressed() { return live() ? ::keypressed() != 0 : !S().buffer.empty(); }
+
+int readkey() {
+    if (live()) return ::readkey();
+    if (S().buffer.empty()) return 0;
+    int k = S().buffer.front();
+    S().buffer.pop_front();
+    return k;
+}
+
+void clear_keybuf() {
+    if (live())
+        ::clear_keybuf();
+    else
+        S().buffer.clear();
+}
+
+void use_script(bool on) { S().on = on; }
+bool scripted() { return S().on; }
+void set_key(int sc, bool down) {
+    if (sc > 0 && sc < 128) S().keys[sc] = down;
+}
+void set_mouse(int x, int y, int b, int z) {
+    S().mx = x;
+    S().my = y;
+    S().mb = b;
+    S().mz = z;
+}
+void push_key(int sc, int ch) { S().buffer.push_back(((sc & 0xff) << 8) | (ch & 0xff)); }
+void reset_script() {
+    bool on = S().on;
+    S() = Script();
+    S().on = on;
+}
+
+}  // namespace input

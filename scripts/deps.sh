@@ -1,0 +1,32 @@
+#!/bin/bash
+# Installs the Debian packages that are missing: "play" for building and
+# running the game, "test" for that and everything the tests use.
+set -euo pipefail
+
+play_packages=(
+    g++ cmake ninja-build pkg-config
+    liballegro4-dev liballeggl4-dev libloadpng4-dev libfreetype-dev libpng-dev zlib1g-dev
+    libgl-dev libglu1-mesa-dev libgl1-mesa-dri
+    libopenal-dev libvorbis-dev libogg-dev
+    libgtest-dev libbenchmark-dev
+)
+test_packages=(
+    xvfb xauth xdotool fonts-dejavu-core
+    clang libclang-rt-14-dev
+)
+
+wanted=("${play_packages[@]}")
+if [ "${1:-play}" = "test" ]; then wanted+=("${test_packages[@]}"); fi
+
+missing=()
+for p in "${wanted[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -q
+"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,3 @@
+#pragma once
+// Screen 4: the game-over screen.
+int show_winner();

@@ -1,0 +1,3 @@
+#pragma once
+// Screen 2: the map editor.
+int mapedit();

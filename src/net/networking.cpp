@@ -1,0 +1,11 @@
+#include "net/networking.h"
+
+_netstuff net;
+
+// Network play is not built yet: no socket layer, and its screen leads back
+// to the title menu.
+bool init_networking() { return false; }
+
+void stop_networking() {}
+
+int network() { return 0; }

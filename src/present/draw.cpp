@@ -1,0 +1,388 @@
+#include "present/draw.h"
+
+#include <cmath>
+
+#include "core/ostrel.h"
+#include "platform/alleg.h"
+#include "platform/color.h"
+
+std::vector<drawthing> drawqueue;
+
+namespace {
+
+drawthing& push(int type) {
+    drawqueue.emplace_back();
+    drawthing& d = drawqueue.back();
+    d.type = int16_t(type);
+    return d;
+}
+
+ol::Rgba converted(int color, float alpha) { return ol::Rgba(color, int(alpha * 255)); }
+
+void sprite(int type, ol::Bitmap* b, int x, int y, float alpha) {
+    drawthing& d = push(type);
+    d.bmp = b;
+    d.x = x;
+    d.y = y;
+    d.alpha = alpha;
+}
+
+void text(int type, ol::TextRenderer& f, std::string s, int x, int y, int color, float alpha) {
+    drawthing& d = push(type);
+    d.fnt = &f;
+    d.str = std::move(s);
+    d.x = x;
+    d.y = y;
+    d.color = color;
+    d.alpha = alpha;
+}
+
+void box(int type, int x1, int y1, int x2, int y2, int color, float alpha) {
+    drawthing& d = push(type);
+    d.x = x1;
+    d.y = y1;
+    d.w = x2 - x1 < 0 ? 0 : x2 - x1;
+    d.h = y2 - y1 < 0 ? 0 : y2 - y1;
+    d.color = color;
+    d.alpha = alpha;
+}
+
+void shape(int type, int x, int y, int color, float alpha) {
+    drawthing& d = push(type);
+    d.x = x;
+    d.y = y;
+    d.color = color;
+    d.alpha = alpha;
+}
+
+int scaled(int v) {
+    if (global.current_resolution == 1) return int(v * 1.28);
+    if (global.current_resolution == 2) return int(v * 1.6);
+    return v;
+}
+
+float radians(int angle) { return float(angle * 2 * M_PI / 255); }
+
+void replay_text(drawthing d) {
+    switch (d.type) {
+    case 9: case 10: case 30:
+        d.x = scaled(d.x);
+        d.y = scaled(d.y);
+        break;
+    case 11: case 12:
+        d.x = scaled(d.x);
+        d.y = scaled(d.y);
+        d.w = scaled(d.w);
+        break;
+    case 31:
+        d.x = scaled(d.x);
+        d.y = scaled(d.y);
+        d.cx = scaled(d.cx);
+        d.cy = scaled(d.cy);
+        d.w = scaled(d.w);
+        d.h = scaled(d.h);
+        break;
+    }
+    ol::TextRenderer& f = *d.fnt;
+    if (d.type == 11) ol::Canvas::SetClipping(d.x, d.y, d.w, f.Height(d.str) + 5);
+    if (d.type == 31) ol::Canvas::SetClipping(d.cx, d.cy, d.w, d.h);
+    f.SetColor(converted(d.color, d.alpha));
+    if (d.type == 12) {
+        f.Print(d.str, d.x, d.y + f.Height("htpl") - 1, d.w, 0);
+    } else {
+        int x = d.x;
+        if (d.type == 10) x = d.x - f.Width(d.str) / 2;
+        if (d.type == 30) x = d.x - f.Width(d.str);
+        f.Print(d.str, x, d.y + f.Height(d.str) - 1);
+    }
+    if (d.type == 11 || d.type == 31) ol::Canvas::DisableClipping();
+}
+
+void replay(const drawthing& d) {
+    const float acc = ol::Settings::GetCircleAccuracy();
+    const ol::Rgba col = converted(d.color, d.alpha);
+    switch (d.type) {
+    case 0: if (d.bmp) d.bmp->Blit(float(d.x), float(d.y), d.alpha); break;
+    case 1: if (d.bmp) d.bmp->Blit(float(d.x), float(d.y), ol::TintMode(d.colors[0]), d.alpha); break;
+    case 3: if (d.bmp) d.bmp->BlitRotated(float(d.x), float(d.y), radians(d.angle), d.alpha); break;
+    case 4:
+        if (d.bmp) d.bmp->BlitRotated(float(d.x), float(d.y), radians(d.angle), ol::TintMode(d.colors[0]), d.alpha);
+        break;
+    case 6:
+        if (d.bmp) d.bmp->BlitStretched(float(d.x), float(d.y), float(d.w), float(d.h), d.alpha);
+        break;
+    case 8:
+        if (d.bmp)
+            d.bmp->Blit(float(d.x - d.cx), float(d.y - d.cy), ol::ClippedMode(d.cx, d.cy, d.w, d.h), d.alpha);
+        break;
+    case 9: case 10: case 11: case 12: case 30: case 31:
+        if (d.fnt) replay_text(d);
+        break;
+    case 13: ol::Circle(ol::Vec2D(float(d.x), float(d.y)), d.r, 1.0f, acc).Draw(col); break;
+    case 14:
+        ol::Blenders::Set(ol::ADDITIVE_BLENDER);
+        ol::Circle(ol::Vec2D(float(d.x), float(d.y)), d.r, 1.0f, acc).Draw(col);
+        ol::Blenders::Set(ol::ALPHA_BLENDER);
+        break;
+    case 15:
+        ol::Circle(ol::Vec2D(float(d.x), float(d.y)), d.r, 1.0f, acc).DrawDisk(d.colors[0], d.colors[1], 0.0f);
+        break;
+    case 16: ol::Rect(float(d.x), float(d.y), float(d.w), float(d.h), 1.0f, 0, acc).DrawOutline(col); break;
+    case 17: ol::Rect(float(d.x), float(d.y), float(d.w), float(d.h), 1.0f, 0, acc).Draw(col); break;
+    case 18: ol::Rect(float(d.x), float(d.y), float(d.w), float(d.h), 1.0f, 0, acc).Draw(d.colors); break;
+    case 19: ol::Rect(float(d.x), float(d.y), float(d.w), float(d.h), 1.0f, d.r, acc).Draw(col); break;
+    case 20:
+        ol::Rect(float(d.x), float(d.y), float(d.w), float(d.h), 1.0f, 0, acc).Draw(d.colors[1]);
+        ol::Rect(float(d.x), float(d.y), float(d.w), float(d.h), 1.0f, 0, acc).DrawOutline(d.colors[0]);
+        ol::Rect(float(d.x + 1), float(d.y + 1), float(d.w - 2), float(d.h - 2), 1.0f, 0, acc)
+            .DrawOutline(d.colors[2]);
+        break;
+    case 21: ol::Point(float(d.x), float(d.y)).Draw(col); break;
+    case 22: {
+        ol::Rgba white(255, 255, 255, int(d.alpha * 255));
+        ol::Point(float(d.x + 1), float(d.y + 1)).Draw(white);
+        ol::Point(float(d.x + 3), float(d.y + 3)).Draw(white);
+        ol::Point(float(d.x + 2), float(d.y + 2)).Draw(col);
+        break;
+    }
+    case 23: ol::Line(float(d.x), float(d.y), float(d.x + d.w), float(d.y), 1.0f).Draw(col); break;
+    case 24: ol::Line(float(d.x), float(d.y), float(d.x), float(d.y + d.h), 1.0f).Draw(col); break;
+    case 25: if (d.l) d.l->Draw(d.colors[0], d.colors[1]); break;
+    case 26: ol::Canvas::Fill(col); break;
+    case 28: ol::Blenders::Set(ol::ALPHA_BLENDER); break;
+    case 29: ol::Blenders::Set(ol::ADDITIVE_BLENDER); break;
+    default: break;  // kinds without a drawing
+    }
+}
+
+}  // namespace
+
+void buffer_draw_sprite(ol::Bitmap* b, int x, int y, float alpha) { sprite(0, b, x, y, alpha); }
+
+void buffer_draw_tinted_sprite(ol::Bitmap* b, int x, int y, ol::Rgba tint, float alpha) {
+    sprite(1, b, x, y, alpha);
+    drawqueue.back().colors[0] = tint;
+}
+
+void buffer_rotate_sprite(ol::Bitmap* b, int x, int y, int angle, float alpha) {
+    sprite(3, b, x, y, alpha);
+    drawqueue.back().angle = int16_t(angle);
+}
+
+void buffer_rotate_tinted_sprite(ol::Bitmap* b, int x, int y, int angle, ol::Rgba tint, float alpha) {
+    sprite(4, b, x, y, alpha);
+    drawqueue.back().angle = int16_t(angle);
+    drawqueue.back().colors[0] = tint;
+}
+
+void buffer_stretch_sprite(ol::Bitmap* b, int x, int y, int w, int h, float alpha) {
+    sprite(6, b, x, y, alpha);
+    drawqueue.back().w = w;
+    drawqueue.back().h = h;
+}
+
+void buffer_blit_clipped(ol::Bitmap* b, int x, int y, int sx, int sy, int w, int h, float alpha) {
+    sprite(8, b, x, y, alpha);
+    drawthing& d = drawqueue.back();
+    d.cx = sx;
+    d.cy = sy;
+    d.w = w;
+    d.h = h;
+}
+
+void buffer_textout_ex(ol::TextRenderer& f, std::string s, int x, int y, int color, float alpha) {
+    text(9, f, std::move(s), x, y, color, alpha);
+}
+
+void buffer_textout_centre_ex(ol::TextRenderer& f, std::string s, int x, int y, int color, float alpha) {
+    text(10, f, std::move(s), x, y, color, alpha);
+}
+
+void buffer_textout_right_ex(ol::TextRenderer& f, std::string s, int x, int y, int color, float alpha) {
+    text(30, f, std::move(s), x, y, color, alpha);
+}
+
+void clipped_textout_ex(ol::TextRenderer& f, std::string s, int x, int y, int clipw, int color, float alpha) {
+    text(11, f, std::move(s), x, y, color, alpha);
+    drawqueue.back().w = clipw;
+}
+
+void multiline_textout_ex(ol::TextRenderer& f, std::string s, int x, int y, int wrapw, int color, float alpha) {
+    text(12, f, std::move(s), x, y, color, alpha);
+    drawqueue.back().w = wrapw;
+}
+
+void clipbox_textout_ex(ol::TextRenderer& f, std::string s, int x, int y, int clipx, int clipy, int clipw,
+                        int cliph, int color, float alpha) {
+    text(31, f, std::move(s), x, y, color, alpha);
+    drawthing& d = drawqueue.back();
+    d.cx = clipx;
+    d.cy = clipy;
+    d.w = clipw;
+    d.h = cliph;
+}
+
+void buffer_circlefill(int x, int y, float radius, int color, float alpha) {
+    shape(13, x, y, color, alpha);
+    drawqueue.back().r = radius;
+}
+
+void buffer_additive_circlefill(int x, int y, float radius, int color, float alpha) {
+    shape(14, x, y, color, alpha);
+    drawqueue.back().r = radius;
+}
+
+void buffer_circlefill_gradient(int x, int y, float radius, ol::Rgba inner, ol::Rgba outer) {
+    drawthing& d = push(15);
+    d.x = x;
+    d.y = y;
+    d.r = radius;
+    d.colors[0] = inner;
+    d.colors[1] = outer;
+}
+
+void buffer_rect(int x1, int y1, int x2, int y2, int color, float alpha) { box(16, x1, y1, x2, y2, color, alpha); }
+
+void buffer_rectfill(int x1, int y1, int x2, int y2, int color, float alpha) {
+    box(17, x1, y1, x2, y2, color, alpha);
+}
+
+void buffer_rectfill_gradient(int x1, int y1, int x2, int y2, int c1, int c2, int c3, int c4) {
+    box(18, x1, y1, x2, y2, 0, 0);
+    drawthing& d = drawqueue.back();
+    d.colors[0] = ol::Rgba(c1, 255);
+    d.colors[1] = ol::Rgba(c2, 255);
+    d.colors[2] = ol::Rgba(c3, 255);
+    d.colors[3] = ol::Rgba(c4, 255);
+}
+
+void buffer_rectrounded(int x1, int y1, int x2, int y2, int color, float alpha, float roundness) {
+    box(19, x1, y1, x2, y2, color, alpha);
+    drawqueue.back().r = roundness;
+}
+
+void buffer_menuback(int x1, int y1, int x2, int y2, int c1, int c2, int c3, float alpha) {
+    box(20, x1, y1, x2, y2, 0, alpha);
+    drawthing& d = drawqueue.back();
+    d.colors[0] = converted(c1, alpha);
+    d.colors[1] = converted(c2, alpha);
+    d.colors[2] = converted(c3, alpha);
+}
+
+void buffer_putpixel(int x, int y, int color, float alpha) { shape(21, x, y, color, alpha); }
+
+void buffer_mapblip(int x, int y, int color, float alpha) { shape(22, x, y, color, alpha); }
+
+void buffer_hline(int x1, int y, int x2, int color, float alpha) {
+    shape(23, x1 < x2 ? x1 : x2, y, color, alpha);
+    drawqueue.back().w = std::abs(x2 - x1);
+}
+
+void buffer_vline(int x, int y1, int y2, int color, float alpha) {
+    shape(24, x, y1 < y2 ? y1 : y2, color, alpha);
+    drawqueue.back().h = std::abs(y2 - y1);
+}
+
+void buffer_linestrip(ol::LineStrip* l, ol::Rgba start, ol::Rgba end) {
+    drawthing& d = push(25);
+    d.l = l;
+    d.colors[0] = start;
+    d.colors[1] = end;
+}
+
+void buffer_clear_to_color(int color) {
+    drawthing& d = push(26);
+    d.color = color;
+    d.alpha = 1.0f;
+}
+
+void set_normal_blender() { push(28); }
+void set_additive_blender() { push(29); }
+
+void draw_all(bool refreshcanvas) {
+    const size_t n = drawqueue.size();
+    ol::Canvas::Fill(ol::Rgba(makecol(0, 0, 0), 255), 0);
+    for (size_t i = 0; i < n; ++i) {
+        drawthing d = drawqueue[i];
+        replay(d);
+    }
+    normal.SetColor(ol::Rgba(255, 255, 255, 255));
+    drawqueue.clear();
+    if (refreshcanvas) ol::Canvas::Refresh();
+}
+
+void draw_all(ol::Bitmap* target) {
+    draw_all(false);
+    copy_screen_to(target);
+}
+
+void copy_screen_to(ol::Bitmap* target) {
+    ol::Bitmap* tmp = new ol::Bitmap(global.screen_width, global.screen_height);
+    tmp->CopyFromScreen(0, 0);
+    ol::Canvas::SetTo(*target);
+    ol::Settings::RestoreOldProjection();
+    ol::Canvas::Fill(ol::Rgba(makecol(0, 0, 0), 255), 0);
+    tmp->BlitStretched(0, 0, 800, 600, 1.0f);
+    ol::Canvas::Refresh();
+    ol::Canvas::SetTo(ol::SCREEN_BACKBUF);
+    ol::Settings::SetOrthographicProjection(800, 600);
+    tmp->Destroy(false);
+    delete tmp;
+}
+
+// ---------------------------------------------------------------------------
+// Bitmap sets
+
+void bitmapdat::load(const char* path) {
+    filenames = alleg::list_files(path);
+    size = int(filenames.size());
+    sort_by_name();
+    for (const std::string& f : filenames) {
+        b.push_back(new ol::Bitmap(f.c_str(), 0));
+        ostdebug(f);
+    }
+}
+
+void bitmapdat::sort_by_name() {
+    for (size_t i = 0; i + 1 < filenames.size(); ++i) {
+        size_t m = i;
+        for (size_t j = i + 1; j < filenames.size(); ++j)
+            if (filenames[j] < filenames[m]) m = j;
+        if (m != i) std::swap(filenames[i], filenames[m]);
+    }
+}
+
+ol::Bitmap* bitmapdat::bmp(int i) {
+    if (i < 0 || i >= size) {
+        ostdebug("DRAWING ERROR:");
+        char line[256];
+        std::snprintf(line, sizeof line, "ERROR! Tried to access bitmap %d of %s, but size is %d.  Using bitmap 0.",
+                      i, name.c_str(), size);
+        ostdebug(line);
+        // An empty set has no picture 0: hand out a blank one that draws nothing.
+        static ol::Bitmap blank;
+        return size > 0 ? b[0] : &blank;
+    }
+    return b[size_t(i)];
+}
+
+void bitmapdat::draw(int i, int x, int y, float a) {
+    if (i < 0 || i >= size) {
+        ostdebug("DRAWING ERROR:");
+        char line[256];
+        std::snprintf(line, sizeof line, "ERROR! Tried to access bitmap %d of %s, but size is %d", i, name.c_str(),
+                      size);
+        ostdebug(line);
+        return;
+    }
+    buffer_draw_sprite(b[size_t(i)], x, y, a);
+}
+
+void bitmapdat::destroy() {
+    for (ol::Bitmap* p : b) {
+        p->Destroy(false);
+        delete p;
+    }
+    b.clear();
+    size = 0;
+}
