@@ -119,3 +119,16 @@ TEST(CvConnect, LifeCycle) {
 }
 
 }  // namespace
+
+#include "CorvelInterface.h"
+
+namespace {
+
+TEST(CorvelInterface, NamesTheLibrarysPublicPieces) {
+    EXPECT_EQ(cvlink::CV_MOD_CORV, 0);
+    EXPECT_EQ(cvlink::CV_MOD_HACK, 2);
+    EXPECT_EQ(CV_INVALIDADDR, -4);
+    EXPECT_EQ(CvBytes::getNumInstances(), -1);
+}
+
+}  // namespace
