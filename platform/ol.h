@@ -87,8 +87,11 @@ public:
     const std::vector<uint32_t>& Pixels() const { return pixels_; }
 
     // Kit internals.
-    unsigned texture_ = 0, fbo_ = 0;
+    unsigned texture_ = 0, fbo_ = 0;  // own texture (big pictures and render targets)
+    int atlas_ = -1, ax_ = 0, ay_ = 0;  // or a place on a shared texture page
+    bool target_ = false;
     bool dirty_ = true;
+    int gen_ = 0;  // the screen the GL objects above belong to
     std::vector<uint32_t> pixels_;
     int w_ = 0, h_ = 0;
     void SetPixels(int w, int h, std::vector<uint32_t> px);

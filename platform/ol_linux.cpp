@@ -33,6 +33,14 @@ Rgba Rgba::MixWith(const Rgba& o, float f) const {
 
 namespace {
 
+constexpr int kPage = 2048;     // side of a shared texture page
+constexpr int kAtlasMax = 256;  // pictures up to this size share pages
+
+struct AtlasPage {
+    GLuint tex = 0;
+    int x = 0, y = 0, shelf = 0;
+};
+
 struct KitState {
     bool recording = false;
     bool programUp = false;
@@ -49,6 +57,9 @@ struct KitState {
     std::vector<DrawCall> calls;
     FT_Library ft = nullptr;
     bool logStarted = false;
+    std::vector<struct AtlasPage> pages;
+    int gen = 1;  // counts screens: GL objects of an earlier one are gone
+    GLuint ramp = 0;  // 256x1 alpha ramp: the opacity of a batched quad, as a texture coordinate
 };
 
 KitState& K() {
@@ -66,6 +77,8 @@ DrawCall call(DrawCall::Op op, const void* obj = nullptr) {
 }
 
 bool gl() { return !K().recording && K().screenUp; }
+
+void flushBatch();
 
 void targetSize(int& w, int& h) {
     if (K().target) {
@@ -89,6 +102,7 @@ void loadProjection(float w, float h) {
 
 void applyProjection() {
     if (!gl()) return;
+    flushBatch();
     int tw, th;
     targetSize(tw, th);
     if (K().ortho)
@@ -99,6 +113,7 @@ void applyProjection() {
 
 void applyBlender() {
     if (!gl()) return;
+    flushBatch();
     glEnable(GL_BLEND);
     if (K().blender == ADDITIVE_BLENDER)
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ONE, GL_ONE);
@@ -108,6 +123,7 @@ void applyBlender() {
 
 void applyWriteMode() {
     if (!gl()) return;
+    flushBatch();
     if (K().writeMode == ALPHA_ONLY)
         glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
     else if (K().writeMode == COLOR_ONLY)
@@ -130,22 +146,180 @@ GLuint makeTexture(int w, int h, const void* pixels) {
     return t;
 }
 
-// Makes sure the bitmap's texture holds its pixels.
-bool bindBitmap(const Bitmap& cb) {
+// Sprites and glyphs are collected into one batch per texture and drawn
+// with a single call; everything else flushes the batch first.
+struct Vert {
+    float x, y, u, v, s;
+    unsigned char r, g, b, a;
+};
+
+struct Batch {
+    GLuint tex = 0;
+    std::vector<Vert> v;
+};
+
+Batch& batch() {
+    static Batch b;
+    return b;
+}
+
+void flushBatch() {
+    Batch& b = batch();
+    if (b.v.empty() || !gl()) {
+        b.v.clear();
+        return;
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, b.tex);
+    glActiveTexture(GL_TEXTURE1);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, K().ramp);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    const GLsizei stride = sizeof(Vert);
+    glVertexPointer(2, GL_FLOAT, stride, &b.v[0].x);
+    glColorPointer(4, GL_UNSIGNED_BYTE, stride, &b.v[0].r);
+    glClientActiveTexture(GL_TEXTURE0);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, stride, &b.v[0].u);
+    glClientActiveTexture(GL_TEXTURE1);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(1, GL_FLOAT, stride, &b.v[0].s);
+    glDrawArrays(GL_QUADS, 0, GLsizei(b.v.size()));
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glClientActiveTexture(GL_TEXTURE0);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisable(GL_TEXTURE_2D);
+    glActiveTexture(GL_TEXTURE0);
+    glDisable(GL_TEXTURE_2D);
+    b.v.clear();
+}
+
+// Unit 0 mixes the texture toward the vertex colour by the vertex alpha (the
+// tint); unit 1 multiplies the alpha by the ramp (the opacity).
+void setupCombiners() {
+    glActiveTexture(GL_TEXTURE0);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_INTERPOLATE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_PRIMARY_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_TEXTURE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_RGB, GL_PRIMARY_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB, GL_SRC_ALPHA);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, GL_TEXTURE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
+    glActiveTexture(GL_TEXTURE1);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_REPLACE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_PREVIOUS);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_MODULATE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, GL_PREVIOUS);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_ALPHA, GL_TEXTURE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_ALPHA, GL_SRC_ALPHA);
+    unsigned char ramp[256];
+    for (int i = 0; i < 256; ++i) ramp[i] = (unsigned char)i;
+    glGenTextures(1, &K().ramp);
+    glBindTexture(GL_TEXTURE_2D, K().ramp);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, 256, 1, 0, GL_ALPHA, GL_UNSIGNED_BYTE, ramp);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+// A place for a w x h picture (with a clear border) on a shared page.
+bool atlasPlace(int w, int h, int& page, int& ax, int& ay) {
+    if (w > kAtlasMax || h > kAtlasMax) return false;
+    const int pw = w + 2, ph = h + 2;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t i = 0; i < K().pages.size(); ++i) {
+            AtlasPage& p = K().pages[i];
+            if (p.x + pw > kPage) {
+                p.y += p.shelf;
+                p.x = 0;
+                p.shelf = 0;
+            }
+            if (p.y + ph > kPage) continue;
+            page = int(i);
+            ax = p.x + 1;
+            ay = p.y + 1;
+            p.x += pw;
+            p.shelf = std::max(p.shelf, ph);
+            return true;
+        }
+        std::vector<uint32_t> clear(size_t(kPage) * kPage, 0);
+        AtlasPage p;
+        p.tex = makeTexture(kPage, kPage, clear.data());
+        K().pages.push_back(p);
+    }
+    return false;
+}
+
+struct TexRef {
+    GLuint tex = 0;
+    float u0 = 0, v0 = 0, su = 1, sv = 1;  // texture coordinate of pixel (px, py): u0 + px*su
+};
+
+// Makes sure the bitmap's pixels are on a texture, and says where.
+bool bitmapTexture(const Bitmap& cb, TexRef& ref) {
     Bitmap& b = const_cast<Bitmap&>(cb);
     if (!b.IsValid()) return false;
-    if (!b.texture_) {
-        b.texture_ = makeTexture(b.w_, b.h_, b.pixels_.data());
-        b.dirty_ = false;
-    } else {
-        glBindTexture(GL_TEXTURE_2D, b.texture_);
-        if (b.dirty_) {
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, b.w_, b.h_, GL_BGRA, GL_UNSIGNED_BYTE, b.pixels_.data());
+    if (b.gen_ != K().gen) {
+        b.texture_ = b.fbo_ = 0;
+        b.atlas_ = -1;
+        b.dirty_ = true;
+        b.gen_ = K().gen;
+    }
+    if (b.atlas_ < 0 && !b.texture_) {
+        int page, ax, ay;
+        if (!b.target_ && atlasPlace(b.w_, b.h_, page, ax, ay)) {
+            b.atlas_ = page;
+            b.ax_ = ax;
+            b.ay_ = ay;
+        } else {
+            b.texture_ = makeTexture(b.w_, b.h_, b.pixels_.data());
             b.dirty_ = false;
         }
     }
-    glBindTexture(GL_TEXTURE_2D, b.texture_);
+    if (b.atlas_ >= 0) {
+        ref.tex = K().pages[size_t(b.atlas_)].tex;
+        ref.u0 = float(b.ax_) / kPage;
+        ref.v0 = float(b.ay_) / kPage;
+        ref.su = ref.sv = 1.0f / kPage;
+    } else {
+        ref.tex = b.texture_;
+        ref.u0 = ref.v0 = 0;
+        ref.su = 1.0f / b.w_;
+        ref.sv = 1.0f / b.h_;
+    }
+    if (b.dirty_) {
+        flushBatch();
+        glBindTexture(GL_TEXTURE_2D, ref.tex);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, b.atlas_ >= 0 ? b.ax_ : 0, b.atlas_ >= 0 ? b.ay_ : 0, b.w_, b.h_, GL_BGRA,
+                        GL_UNSIGNED_BYTE, b.pixels_.data());
+        b.dirty_ = false;
+    }
     return true;
+}
+
+// A render target needs a texture of its own.
+void makeOwnTexture(Bitmap& b) {
+    b.target_ = true;
+    if (b.texture_ && b.gen_ == K().gen) return;
+    b.gen_ = K().gen;
+    b.fbo_ = 0;
+    b.atlas_ = -1;
+    b.texture_ = makeTexture(b.w_, b.h_, b.pixels_.data());
+    b.dirty_ = false;
 }
 
 void readFramebuffer(int x, int y, int w, int h, uint32_t* out) {
@@ -155,11 +329,14 @@ void readFramebuffer(int x, int y, int w, int h, uint32_t* out) {
 
 void bindTarget() {
     if (!gl()) return;
+    flushBatch();
     int tw, th;
     targetSize(tw, th);
     if (K().target) {
         Bitmap& b = *K().target;
-        bindBitmap(b);
+        makeOwnTexture(b);
+        TexRef ref;
+        bitmapTexture(b, ref);
         if (!b.fbo_) {
             glGenFramebuffers(1, &b.fbo_);
             glBindFramebuffer(GL_FRAMEBUFFER, b.fbo_);
@@ -177,42 +354,27 @@ struct Quad {
     float x[4], y[4];
 };
 
+void batchQuad(GLuint tex, const Quad& q, float u0, float v0, float u1, float v1, float opacity, const Rgba* tint) {
+    Batch& b = batch();
+    if (b.tex != tex) {
+        flushBatch();
+        b.tex = tex;
+    }
+    const float s = (std::max(0.0f, std::min(1.0f, opacity)) * 255.0f + 0.5f) / 256.0f;
+    Rgba t = tint ? *tint : Rgba(0.0f, 0.0f, 0.0f, 0.0f);
+    auto c = [](float f) { return (unsigned char)std::lround(std::max(0.0f, std::min(1.0f, f)) * 255.0f); };
+    const float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
+    for (int i = 0; i < 4; ++i) b.v.push_back(Vert{q.x[i], q.y[i], us[i], vs[i], s, c(t.r), c(t.g), c(t.b), c(t.a)});
+}
+
 // Draws the source rectangle (sx, sy, sw, sh) of the bitmap onto the quad
 // (corners in order top-left, top-right, bottom-right, bottom-left).
 void texturedQuad(const Bitmap& b, const Quad& q, float sx, float sy, float sw, float sh, float opacity,
                   const Rgba* tint) {
-    if (!bindBitmap(b)) return;
-    glEnable(GL_TEXTURE_2D);
-    if (tint) {
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_INTERPOLATE);
-        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_CONSTANT);
-        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
-        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_TEXTURE);
-        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
-        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_RGB, GL_CONSTANT);
-        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB, GL_SRC_ALPHA);
-        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_MODULATE);
-        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, GL_TEXTURE);
-        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
-        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_ALPHA, GL_PRIMARY_COLOR);
-        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_ALPHA, GL_SRC_ALPHA);
-        float tc[4] = {tint->r, tint->g, tint->b, tint->a};
-        glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, tc);
-    } else {
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    }
-    glColor4f(1, 1, 1, opacity);
-    float u0 = sx / b.Width(), v0 = sy / b.Height();
-    float u1 = (sx + sw) / b.Width(), v1 = (sy + sh) / b.Height();
-    glBegin(GL_QUADS);
-    glTexCoord2f(u0, v0); glVertex2f(q.x[0], q.y[0]);
-    glTexCoord2f(u1, v0); glVertex2f(q.x[1], q.y[1]);
-    glTexCoord2f(u1, v1); glVertex2f(q.x[2], q.y[2]);
-    glTexCoord2f(u0, v1); glVertex2f(q.x[3], q.y[3]);
-    glEnd();
-    glDisable(GL_TEXTURE_2D);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    TexRef r;
+    if (!bitmapTexture(b, r)) return;
+    batchQuad(r.tex, q, r.u0 + sx * r.su, r.v0 + sy * r.sv, r.u0 + (sx + sw) * r.su, r.v0 + (sy + sh) * r.sv, opacity,
+              tint);
 }
 
 Quad axisQuad(float x, float y, float w, float h) {
@@ -361,12 +523,15 @@ bool Bitmap::Load(const char* file, int) {
 
 void Bitmap::Destroy(bool) {
     if (K().target == this) K().target = nullptr;
-    if (gl()) {
+    if (gl() && gen_ == K().gen) {
+        flushBatch();  // the batch may still name this picture's texture
         if (fbo_) glDeleteFramebuffers(1, &fbo_);
         if (texture_) glDeleteTextures(1, &texture_);
     }
     fbo_ = 0;
     texture_ = 0;
+    atlas_ = -1;
+    target_ = false;
     pixels_.clear();
     pixels_.shrink_to_fit();
     w_ = h_ = 0;
@@ -458,6 +623,7 @@ void Bitmap::CopyFromScreen(int x, int y) {
         return;
     }
     if (!gl()) return;
+    flushBatch();
     glBindFramebuffer(GL_FRAMEBUFFER, K().screenFbo);
     std::vector<uint32_t> px(size_t(w_) * h_, 0xff000000u);
     // Only the part that lies on the screen; the rest stays black.
@@ -480,9 +646,10 @@ void Bitmap::CopyFromScreen(int x, int y) {
 // Text
 
 struct Glyph {
-    GLuint tex = 0;
     int w = 0, h = 0, left = 0, top = 0, advance = 0;
     std::vector<unsigned char> alpha;
+    int page = -1, ax = 0, ay = 0;  // where it lies on a shared texture page, once drawn
+    int gen = 0;
 };
 
 struct TextRenderer::Impl {
@@ -509,8 +676,6 @@ struct TextRenderer::Impl {
     }
 
     void release() {
-        for (auto& kv : glyphs)
-            if (kv.second.tex && gl()) glDeleteTextures(1, &kv.second.tex);
         glyphs.clear();
         if (face) FT_Done_Face(face);
         face = nullptr;
@@ -608,38 +773,38 @@ int TextRenderer::Height(const std::string& text) const {
 
 namespace {
 void drawTextLine(TextRenderer::Impl& im, const std::string& s, int x, int baseline, const Rgba& col) {
+    // Text is placed in target pixels; the batch holds projected coordinates.
     int tw, th;
     targetSize(tw, th);
-    loadProjection(float(tw), float(th));  // text is placed in target pixels
-    glEnable(GL_TEXTURE_2D);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    color(col);
+    const float kx = K().ortho ? float(K().orthoW) / tw : 1.0f;
+    const float ky = K().ortho ? float(K().orthoH) / th : 1.0f;
+    const Rgba tint(col.r, col.g, col.b, 1.0f);
     int pen = x;
     for (unsigned char ch : s) {
         Glyph& g = const_cast<Glyph&>(im.glyph(ch));
         if (g.w > 0 && g.h > 0) {
-            if (!g.tex) {
-                glGenTextures(1, &g.tex);
-                glBindTexture(GL_TEXTURE_2D, g.tex);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-                glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-                glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, g.w, g.h, 0, GL_ALPHA, GL_UNSIGNED_BYTE, g.alpha.data());
-                glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+            if (g.gen != K().gen) g.page = -1;
+            if (g.page < 0) {
+                g.gen = K().gen;
+                if (!atlasPlace(g.w, g.h, g.page, g.ax, g.ay)) {
+                    pen += g.advance;
+                    continue;
+                }
+                std::vector<uint32_t> px(g.alpha.size());
+                for (size_t i = 0; i < px.size(); ++i) px[i] = (uint32_t(g.alpha[i]) << 24) | 0xffffffu;
+                flushBatch();
+                glBindTexture(GL_TEXTURE_2D, K().pages[size_t(g.page)].tex);
+                glTexSubImage2D(GL_TEXTURE_2D, 0, g.ax, g.ay, g.w, g.h, GL_BGRA, GL_UNSIGNED_BYTE, px.data());
             }
-            glBindTexture(GL_TEXTURE_2D, g.tex);
-            float gx = float(pen + g.left), gy = float(baseline - g.top);
-            glBegin(GL_QUADS);
-            glTexCoord2f(0, 0); glVertex2f(gx, gy);
-            glTexCoord2f(1, 0); glVertex2f(gx + g.w, gy);
-            glTexCoord2f(1, 1); glVertex2f(gx + g.w, gy + g.h);
-            glTexCoord2f(0, 1); glVertex2f(gx, gy + g.h);
-            glEnd();
+            const float gx = float(pen + g.left), gy = float(baseline - g.top);
+            Quad q{{gx * kx, (gx + g.w) * kx, (gx + g.w) * kx, gx * kx},
+                   {gy * ky, gy * ky, (gy + g.h) * ky, (gy + g.h) * ky}};
+            const float u0 = float(g.ax) / kPage, v0 = float(g.ay) / kPage;
+            batchQuad(K().pages[size_t(g.page)].tex, q, u0, v0, u0 + float(g.w) / kPage, v0 + float(g.h) / kPage,
+                      col.a, &tint);
         }
         pen += g.advance;
     }
-    glDisable(GL_TEXTURE_2D);
-    applyProjection();
 }
 }  // namespace
 
@@ -703,6 +868,7 @@ void Rect::Draw(const Rgba& col) const {
         return record(c);
     }
     if (!gl()) return;
+    flushBatch();
     color(col);
     auto pts = roundedOutline(x, y, w, h, roundness, accuracy);
     glBegin(GL_POLYGON);
@@ -718,6 +884,7 @@ void Rect::Draw(const Rgba* cols) const {
         return record(c);
     }
     if (!gl()) return;
+    flushBatch();
     glBegin(GL_QUADS);
     color(cols[0]); glVertex2f(x, y);
     color(cols[1]); glVertex2f(x + w, y);
@@ -733,6 +900,7 @@ void Rect::DrawOutline(const Rgba& col) const {
         return record(c);
     }
     if (!gl()) return;
+    flushBatch();
     color(col);
     glLineWidth(lineWidth);
     auto pts = roundedOutline(x + 0.5f, y + 0.5f, std::max(0.0f, w - 1), std::max(0.0f, h - 1), roundness, accuracy);
@@ -751,6 +919,7 @@ void Circle::DrawOutline(const Rgba& col) const {
         return record(c);
     }
     if (!gl()) return;
+    flushBatch();
     int n = circleSegments(radius, accuracy);
     color(col);
     glLineWidth(lineWidth);
@@ -771,6 +940,7 @@ void Circle::DrawDisk(const Rgba& inner, const Rgba& outer, float innerRadius) c
         return record(c);
     }
     if (!gl()) return;
+    flushBatch();
     int n = circleSegments(radius, accuracy);
     glBegin(GL_TRIANGLE_STRIP);
     for (int i = 0; i <= n; ++i) {
@@ -792,6 +962,7 @@ void Line::Draw(const Rgba& start, const Rgba& end) const {
         return record(c);
     }
     if (!gl()) return;
+    flushBatch();
     glLineWidth(width);
     glBegin(GL_LINES);
     color(start); glVertex2f(x1 + 0.5f, y1 + 0.5f);
@@ -807,6 +978,7 @@ void Point::Draw(const Rgba& col) const {
         return record(c);
     }
     if (!gl()) return;
+    flushBatch();
     color(col);
     glBegin(GL_POINTS);
     glVertex2f(x + 0.5f, y + 0.5f);
@@ -820,6 +992,7 @@ void LineStrip::Draw(const Rgba& start, const Rgba& end) const {
         return record(c);
     }
     if (!gl() || pts_.size() < 2) return;
+    flushBatch();
     glLineWidth(width_);
     glBegin(GL_LINE_STRIP);
     for (size_t i = 0; i < pts_.size(); ++i) {
@@ -840,6 +1013,7 @@ void Canvas::Fill(const Rgba& col, int mode) {
         return record(c);
     }
     if (!gl()) return;
+    flushBatch();
     glClearColor(col.r, col.g, col.b, col.a);
     glClear(GL_COLOR_BUFFER_BIT);
 }
@@ -850,6 +1024,7 @@ void Canvas::Refresh() {
         return;
     }
     if (!gl()) return;
+    flushBatch();
     if (K().target) {
         Bitmap& b = *K().target;
         readFramebuffer(0, 0, b.w_, b.h_, b.pixels_.data());
@@ -899,13 +1074,16 @@ void Canvas::SetClipping(int x, int y, int w, int h) {
         return record(c);
     }
     if (!gl()) return;
+    flushBatch();
     glEnable(GL_SCISSOR_TEST);
     glScissor(x, y, std::max(0, w), std::max(0, h));
 }
 
 void Canvas::DisableClipping() {
     if (K().recording) return record(call(DrawCall::UNCLIP));
-    if (gl()) glDisable(GL_SCISSOR_TEST);
+    if (!gl()) return;
+    flushBatch();
+    glDisable(GL_SCISSOR_TEST);
 }
 
 bool Canvas::Save(const char* filename) {
@@ -916,6 +1094,7 @@ bool Canvas::Save(const char* filename) {
         c.text = filename;
         record(c);
     } else if (gl()) {
+        flushBatch();
         glBindFramebuffer(GL_FRAMEBUFFER, K().screenFbo);
         readFramebuffer(0, 0, w, h, px.data());
         bindTarget();
@@ -1045,6 +1224,7 @@ bool Setup::SetupScreen(int w, int h, bool fullscreen, int colorDepth, int zDept
     glDisable(GL_CULL_FACE);
     glDisable(GL_LIGHTING);
     K().target = nullptr;
+    setupCombiners();
     bindTarget();
     applyBlender();
     applyWriteMode();
@@ -1060,9 +1240,15 @@ bool Setup::IsScreenSetUp() { return K().screenUp; }
 void Setup::ShutdownScreen() {
     if (!K().screenUp) return;
     if (!K().recording) {
+        flushBatch();
         if (K().screenFbo) glDeleteFramebuffers(1, &K().screenFbo);
         if (K().screenTex) glDeleteTextures(1, &K().screenTex);
+        for (AtlasPage& p : K().pages) glDeleteTextures(1, &p.tex);
+        if (K().ramp) glDeleteTextures(1, &K().ramp);
     }
+    K().pages.clear();
+    K().ramp = 0;
+    ++K().gen;
     K().screenFbo = K().screenTex = 0;
     K().target = nullptr;
     K().screenUp = false;

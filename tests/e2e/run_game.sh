@@ -77,7 +77,8 @@ for line in "Starting Quorvane..." "  Setup::SetupScreen()..." \
     grep -qxF -- "$line" ostdebug.txt || fail "log lacks: $line"
 done
 [ "$(tail -1 ostdebug.txt)" = "Done." ] || fail "log does not end with Done."
-cmp -s ostdebug.txt stderr.txt || fail "the log is not echoed to stderr"
+# Every log line is echoed to stderr, in order (libraries may add lines of their own there).
+cmp -s ostdebug.txt <(grep -xFf ostdebug.txt stderr.txt) || fail "the log is not echoed to stderr"
 
 grep -qx "mousespeed = 3" data/ostrel.ini || fail "mousespeed not written back"
 grep -qx "scrolldivider = 4" data/ostrel.ini || fail "scrolldivider not written back"
