@@ -141,6 +141,62 @@ bool overlay(const std::string& out, const std::vector<std::string>& layers) {
     return base.write_png(out);
 }
 
+bool render_map(const std::string& data_dir, const std::string& map_file, const std::string& out) {
+    FILE* f = std::fopen(map_file.c_str(), "r");
+    if (!f) return false;
+    int l = 0, h = 0, players = 0;
+    if (std::fscanf(f, "%d %d %d", &l, &h, &players) != 3 || l < 1 || h < 1 || l > 50 || h > 50) {
+        std::fclose(f);
+        return false;
+    }
+    const char* sets[7] = {"tiles/land", "tiles/river", "tiles/sea", "tiles/shoal", "tiles/buildings", nullptr, "tiles/special"};
+    std::map<std::string, Image> cache;
+    auto pic = [&](const std::string& rel) -> const Image& {
+        auto it = cache.find(rel);
+        if (it == cache.end()) {
+            Image im;
+            read_png(data_dir + "/graphics/" + rel, im);
+            it = cache.emplace(rel, im).first;
+        }
+        return it->second;
+    };
+    static const Rgba tints[4] = {Rgba(255, 0, 0), Rgba(0, 0, 255), Rgba(0, 200, 0), Rgba(255, 200, 30)};
+    auto tinted = [](const Image& src, Rgba t, double a) {
+        Image o = src;
+        for (int y = 0; y < o.h(); ++y)
+            for (int x = 0; x < o.w(); ++x) {
+                Rgba c = o.get(x, y);
+                if (c.a) o.set(x, y, with_alpha(mix(c, t, a), c.a));
+            }
+        return o;
+    };
+    Image img(l * 32, h * 32, Rgba(0, 50, 0));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < l; ++x) {
+            int v = 0, owner = -1;
+            if (std::fscanf(f, "%d %d", &v, &owner) != 2) break;
+            int set = v / 100, num = v % 100;
+            if (set < 0 || set > 6 || !sets[set]) continue;
+            char name[16];
+            std::snprintf(name, sizeof name, "/%02d.png", num);
+            const Image& t = pic(std::string(sets[set]) + name);
+            if (set == 4) {
+                img.blit(pic("tiles/land/03.png"), x * 32, y * 32);
+                img.blit(owner >= 0 && owner < 4 ? tinted(t, tints[owner], 150 / 255.0) : t, x * 32, y * 32);
+            } else {
+                img.blit(t.crop(0, 0, 32, 32), x * 32, y * 32);
+            }
+        }
+    int ux, uy, ut, up;
+    while (std::fscanf(f, "%d", &ux) == 1 && ux >= 0 && std::fscanf(f, "%d %d %d", &uy, &ut, &up) == 3) {
+        if (up < 0 || up > 3 || ut < 0 || ut > 29) continue;
+        const Image& s = pic("units/unit" + std::to_string(ut) + (ut == 0 ? "/40.png" : "/00.png"));
+        img.blit(tinted(s, tints[up], 100 / 255.0), ux * 32, uy * 32);
+    }
+    std::fclose(f);
+    return img.write_png(out);
+}
+
 bool contact_sheet(const std::string& dir, const std::string& out, int scale) {
     std::vector<std::string> names;
     if (DIR* d = opendir(dir.c_str())) {
