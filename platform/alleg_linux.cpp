@@ -68,8 +68,11 @@ void set_window_title(const std::string& title) { ::set_window_title(title.c_str
 
 void set_close_button_callback(void (*cb)()) { ::set_close_button_callback(cb); }
 
-bool install_int_bps(void (*cb)(), int bps) { return ::install_int_ex(cb, BPS_TO_TIMER(bps)) == 0; }
-void remove_int(void (*cb)()) { ::remove_int(cb); }
+// Without a timer driver (Allegro started with no system, as in tests) there is no periodic callback.
+bool install_int_bps(void (*cb)(), int bps) { return ::timer_driver && ::install_int_ex(cb, BPS_TO_TIMER(bps)) == 0; }
+void remove_int(void (*cb)()) {
+    if (::timer_driver) ::remove_int(cb);
+}
 
 void set_text_mode() {
     // Nothing to switch back from when Allegro never started.

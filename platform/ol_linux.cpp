@@ -1155,9 +1155,8 @@ void Blenders::Set(int blender) {
 bool Setup::SetupProgram(bool keyboard, bool mouse, bool timer) {
     if (K().programUp) return true;
     if (K().recording) {
-        // No display: Allegro's system-less driver still gives timers and config files.
+        // No display: Allegro's system-less driver still gives config files and file helpers.
         if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) return false;
-        if (timer) install_timer();
         K().programUp = true;
         return true;
     }

@@ -1,0 +1,160 @@
+// Settings, armies and unit types read from a real configuration file.
+#include <gtest/gtest.h>
+
+#include "core/ostrel.h"
+#include "platform/alleg.h"
+#include "testdir.h"
+
+namespace {
+
+class Settings : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ol::Setup::UseRecordingBackend(true);
+        ASSERT_TRUE(ol::Setup::SetupProgram(true, true, true));
+    }
+    void use(const std::string& ini) {
+        write_file("data/ostrel.ini", ini);
+        alleg::set_config_file("data/ostrel.ini");
+    }
+    TempDir dir;
+};
+
+const char* kUnits =
+    "[unitnames]\n"
+    "unit0 = Light_Tank\nunit1 = Carrier\nunit2 = Lander\nunit3 = Flyer\nunit4 = Odd\nunit6 = Never\n"
+    "[Light_Tank]\nmove = 5\nmovetype = 2\nloadcapacity = 5\nloadtype = 0\nisarmy2 = 7\nblastradius = -2\n"
+    "attackdelay = -1\nattack0 = 60\nresist2 = 15\nprice = 7000\ndescription = A tank.\n"
+    "[Carrier]\nloadcapacity = -1\nloadtype = 1\n"
+    "[Lander]\nloadcapacity = 5\nloadtype = 2\n"
+    "[Flyer]\nattacksound = 22\nmovesound = -1\n"
+    "[Odd]\nmovetype = 9\nattacksound = -5\n"
+    "[Never]\nmove = 1\n";
+
+TEST_F(Settings, UnitTypesAndTheirRules) {
+    use(kUnits);
+    load_unit_settings();
+    ASSERT_EQ(NUM_UNITS, 5);  // the gap at unit5 ends the list
+    const unitprops& t = unitstats[0];
+    EXPECT_EQ(t.name, "Light Tank");
+    EXPECT_EQ(t._move, 5);
+    EXPECT_EQ(t.movetype, 2);
+    EXPECT_EQ(t.loadcapacity, 0);  // load type 0 carries nothing
+    EXPECT_TRUE(t.isarmy[0]);
+    EXPECT_TRUE(t.isarmy[1]);      // 7 reads as true
+    EXPECT_EQ(t.blastradius, 0);
+    EXPECT_EQ(t.attackdelay, 0);
+    EXPECT_EQ(t._attack[0], 60);
+    EXPECT_EQ(t._resist[2], 15);
+    EXPECT_EQ(t._price, 7000);
+    EXPECT_EQ(t.description, "A tank.");
+    EXPECT_EQ(t.techlevel, 2);
+    EXPECT_EQ(t.movesound, 5);
+    EXPECT_EQ(unitstats[1].loadcapacity, 0);  // -1 clamps to 0
+    EXPECT_EQ(unitstats[2].loadcapacity, 2);  // 5 clamps to 2
+    EXPECT_EQ(unitstats[3].attacksound, -1);  // no effect 22: ignored
+    EXPECT_EQ(unitstats[3].movesound, -1);
+    EXPECT_EQ(unitstats[4].movetype, 0);      // no movement column 9
+    EXPECT_EQ(unitstats[4].attacksound, -1);
+    std::string log = read_file("ostdebug.txt");
+    EXPECT_NE(log.find("5\nloaded Light Tank\nloaded Carrier\n"), std::string::npos);
+    EXPECT_NE(log.find("movetype 9"), std::string::npos);
+
+    EXPECT_EQ(unit_type("Light Tank"), 0);
+    EXPECT_EQ(unit_type("Light_Tank"), -1);
+    EXPECT_EQ(unit_type("Lander"), 2);
+    EXPECT_EQ(unit_name(-1), "-");
+    EXPECT_EQ(unit_name(NUM_UNITS), "-");
+    EXPECT_EQ(unit_name(1), "Carrier");
+}
+
+TEST_F(Settings, DashEndsTheListWhateverFollows) {
+    use("[unitnames]\nunit0 = A\nunit1 = B\nunit2 = C\nunit3 = -\nunit4 = D\n");
+    load_unit_settings();
+    EXPECT_EQ(NUM_UNITS, 3);
+}
+
+TEST_F(Settings, MissingFileGivesDefaults) {
+    alleg::set_config_file("data/none.ini");
+    load_unit_settings();
+    load_army_settings();
+    load_global_settings();
+    EXPECT_EQ(NUM_UNITS, 0);
+    for (const _armystats& a : armystats) {
+        EXPECT_EQ(a.pricefraction, 100);
+        EXPECT_EQ(a.attackfraction[1], 100);
+        EXPECT_EQ(a.resistfraction[2], 100);
+        EXPECT_EQ(a.movemod, 0);
+    }
+    EXPECT_EQ(global.mspeed, 2);
+    EXPECT_EQ(global.volume, 50);
+    EXPECT_EQ(global.music_volume, 50);
+    EXPECT_EQ(global.particles, 1);
+    EXPECT_EQ(global.scroll_divider, 4);
+    EXPECT_EQ(global.AI_scroll_divider, 2);
+    EXPECT_EQ(global.battle_animation, 1);
+    EXPECT_EQ(global.orignetname, "Default");
+    EXPECT_FALSE(global.netlobby.empty());
+    EXPECT_EQ(global.lastmap, "");
+}
+
+TEST_F(Settings, ArmiesReadTheirOwnSections) {
+    use("[Cobalt]\npricefraction = 120\nattackfraction_FIRE = 90\nresistfraction_BULLET = 130\nmovemod = -1\n"
+        "rangemaxmod = 1\n");
+    load_army_settings();
+    EXPECT_EQ(armystats[0].pricefraction, 100);
+    EXPECT_EQ(armystats[1].pricefraction, 120);
+    EXPECT_EQ(armystats[1].attackfraction[1], 90);
+    EXPECT_EQ(armystats[1].resistfraction[0], 130);
+    EXPECT_EQ(armystats[1].movemod, -1);
+    EXPECT_EQ(armystats[1].rangemaxmod, 1);
+}
+
+struct DividerCase {
+    int value, expect, expect_ai;
+};
+
+class Dividers : public Settings, public ::testing::WithParamInterface<DividerCase> {};
+
+TEST_P(Dividers, OutOfRangeIsCorrectedAndWrittenBack) {
+    const DividerCase& c = GetParam();
+    use("[ostrelsettings]\nscrolldivider = " + std::to_string(c.value) +
+        "\nAIscrolldivider = " + std::to_string(c.value) + "\n");
+    load_global_settings();
+    EXPECT_EQ(global.scroll_divider, c.expect);
+    EXPECT_EQ(global.AI_scroll_divider, c.expect_ai);
+    alleg::flush_config_file();
+    std::string file = read_file("data/ostrel.ini");
+    EXPECT_NE(file.find("scrolldivider = " + std::to_string(c.expect)), std::string::npos) << file;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Dividers,
+                         ::testing::Values(DividerCase{0, 4, 2}, DividerCase{17, 4, 2}, DividerCase{16, 16, 16},
+                                           DividerCase{1, 1, 1}, DividerCase{-3, 4, 2}));
+
+TEST_F(Settings, VolumesAreClampedNotZeroed) {
+    use("[ostrelsettings]\nsfxvolume = 150\nmusicvolume = -5\n");
+    load_global_settings();
+    EXPECT_EQ(global.volume, 100);
+    EXPECT_EQ(global.music_volume, 0);
+}
+
+TEST_F(Settings, ShutdownWritesTwelveKeysAndLeavesTheRest) {
+    use("[ostrelsettings]\nnetlobby = lobby.example.invalid\nmousespeed = 1\n[armies]\narmy1_name = Crimson\n");
+    load_global_settings();
+    global.mspeed = 4;
+    global.windowed_resolution = 2;
+    global.orignetname = "Ada";
+    global.netname = "Ada-on-lobby";
+    global.lastmap = "Harbour";
+    save_global_settings();
+    std::string file = read_file("data/ostrel.ini");
+    for (const char* line : {"mousespeed = 4", "sfxvolume = 50", "musicvolume = 50", "fullscreen = 0",
+                             "particles = 1", "maporder = 0", "windowedres = 2", "scrolldivider = 4",
+                             "AIscrolldivider = 2", "battleanimation = 1", "netname = Ada", "lastmap = Harbour",
+                             "netlobby = lobby.example.invalid", "army1_name = Crimson"})
+        EXPECT_NE(file.find(line), std::string::npos) << line << "\n" << file;
+    EXPECT_EQ(file.find("Ada-on-lobby"), std::string::npos);
+}
+
+}  // namespace
