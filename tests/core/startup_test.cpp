@@ -127,3 +127,45 @@ TEST_F(Startup, NoModeAtAllEndsStartUp) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PlayerColor, FixedPaletteOfFourTintsPerArmy) {
+    struct Case {
+        int army, tint, r, g, b;
+    } cases[] = {{0, 0, 255, 0, 0},   {0, 2, 255, 200, 30}, {0, 9, 255, 0, 100}, {1, 1, 0, 255, 255},
+                 {1, 7, 115, 0, 255}, {2, 0, 0, 200, 0},    {2, -1, 140, 230, 65}, {3, 0, 0, 0, 0},
+                 {-1, 1, 0, 0, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(player_color(c.army, c.tint), (c.r << 16) | (c.g << 8) | c.b) << c.army << "," << c.tint;
+}
+
+TEST(Sidebars, TwelvePicturesInThePlayersColoursWhoeverPlays) {
+    ol::Setup::UseRecordingBackend(true);
+    ol::Setup::SetupScreen(800, 600, false);
+    for (int i = 0; i < 14; ++i) statbmp.b.push_back(new ol::Bitmap(8, 8, ol::Rgba(255, 255, 255, 255)));
+    statbmp.size = 14;
+    for (int p = 0; p < 4; ++p) player[p].tintcolor = player_color(p % 3, 0);
+    player[3].playing = false;
+    for (int round = 0; round < 2; ++round) {  // rebuilt at every game start
+        ol::Recorder::Clear();
+        create_sidebars();
+        ASSERT_EQ(sidebarbmp.size, 12);
+        ASSERT_EQ(sidebarbmp.b.size(), 12u);
+    }
+    EXPECT_EQ(sidebarbmp.b[0]->Width(), 160);
+    EXPECT_EQ(sidebarbmp.b[1]->Height(), 600);
+    EXPECT_EQ(sidebarbmp.b[11]->Width(), 640);
+    EXPECT_EQ(sidebarbmp.b[11]->Height(), 24);
+    std::vector<ol::DrawCall> blits;
+    for (const auto& c : ol::Recorder::Calls())
+        if (c.op == ol::DrawCall::BLIT_TINTED) blits.push_back(c);
+    ASSERT_EQ(blits.size(), 12u);
+    EXPECT_EQ(blits[2].object, statbmp.b[13]);  // the hotseat bottom bar
+    EXPECT_EQ(blits[9].color, ol::Rgba(player_color(0, 0), 80));
+    EXPECT_EQ(ol::Recorder::Calls().back().op, ol::DrawCall::PROJECTION);
+    sidebarbmp.destroy();
+    statbmp.destroy();
+}
+
+}  // namespace
