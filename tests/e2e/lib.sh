@@ -1,0 +1,72 @@
+# Shared steps of the tests that drive the real program under X.
+# Needs: $game (the program). Sets: $work (a fresh folder, the working folder), $pid, $wid.
+
+[ -n "${DISPLAY:-}" ] || { echo "no display"; exit 77; }
+command -v xdotool >/dev/null || { echo "xdotool missing"; exit 1; }
+
+work=$(mktemp -d)
+pid=""
+trap '[ -n "$pid" ] && kill $pid 2>/dev/null; rm -rf "$work"' EXIT
+cd "$work"
+
+fail() { echo "FAIL: $*"; echo "--- log"; cat ostdebug.txt 2>/dev/null; exit 1; }
+
+# Starts the game and waits until its loop runs.
+start_game() {
+    "$game" 2>stderr.txt &
+    pid=$!
+    wid=""
+    for _ in $(seq 1 200); do
+        wid=$(xdotool search --name '^Quorvane$' 2>/dev/null | head -1)
+        [ -n "$wid" ] && break
+        kill -0 $pid 2>/dev/null || fail "the program ended before its window opened"
+        sleep 0.05
+    done
+    [ -n "$wid" ] || fail "no window titled Quorvane"
+    xdotool mousemove --window "$wid" 20 20
+    for _ in $(seq 1 200); do
+        grep -qF "going into the actual game" ostdebug.txt 2>/dev/null && return 0
+        sleep 0.05
+    done
+    fail "the game loop never started"
+}
+
+# Holds a key a moment, again and again, until the condition holds.
+press_until() {
+    local key=$1; shift
+    for _ in $(seq 1 50); do
+        xdotool keydown $key
+        sleep 0.1
+        if "$@"; then xdotool keyup $key; return 0; fi
+        xdotool keyup $key
+        sleep 0.05
+    done
+    return 1
+}
+
+screenshot() {
+    rm -f screenshot.png
+    press_until F12 test -s screenshot.png || fail "F12 wrote no screenshot"
+}
+
+# Left Ctrl+B, then the exit code must be 0.
+quit_game() {
+    xdotool keydown Control_L
+    press_until b bash -c "! kill -0 $pid 2>/dev/null"
+    xdotool keyup Control_L
+    for _ in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
+    kill -0 $pid 2>/dev/null && fail "Left Ctrl+B did not end the program"
+    wait $pid
+    local rc=$?
+    pid=""
+    [ $rc -eq 0 ] || fail "exit code $rc"
+}
+
+# An 800x600 PNG: the signature, then the IHDR width and height.
+check_png_800x600() {
+    local sig size
+    sig=$(od -An -tx1 -N8 "$1" | tr -d ' \n')
+    [ "$sig" = "89504e470d0a1a0a" ] || fail "$1 is not a PNG"
+    size=$(od -An -tu1 -j16 -N8 "$1" | tr -s ' ' | sed 's/^ //')
+    [ "$size" = "0 0 3 32 0 0 2 88" ] || fail "$1 is not 800x600 ($size)"
+}
