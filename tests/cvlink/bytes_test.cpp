@@ -236,6 +236,8 @@ TEST(CvBytesCrc, MatchesZlib) {
     EXPECT_EQ(CvBytes().crc32(), 0u);
     EXPECT_EQ(CvBytes::reflect(0x01, 8), 0x80u);
     EXPECT_EQ(CvBytes::reflect(0xF0000001u, 32), 0x8000000Fu);
+    EXPECT_EQ(CvBytes::reflect(0x301u, 8), 0x380u) << "bits above the reflected ones stay";
+    EXPECT_EQ(CvBytes::reflect(0x6u, 3), 0x3u);
     for (size_t n : {1, 2, 9, 255, 1024, 4097}) {
         SCOPED_TRACE(n);
         Bytes raw = randomBytes(n, static_cast<unsigned>(n));

@@ -113,15 +113,17 @@ bool CvBytes::insert(const CvBytes* source) {
 void CvBytes::crcInit() { crcTable = makeCrcTable(); }
 
 uint32_t CvBytes::reflect(uint32_t value, int bits) {
-    uint32_t result = value;
-    for (int i = 0; i < bits; ++i) {
-        const uint32_t bit = 1u << (bits - 1 - i);
-        if (value & (1u << i))
-            result |= bit;
-        else
-            result &= ~bit;
-    }
-    return result;
+    if (bits <= 0) return value;
+    if (bits > 32) bits = 32;
+    // Reverse all 32 bits, then keep the reversed low part beside the untouched high part.
+    uint32_t v = value;
+    v = ((v >> 1) & 0x55555555u) | ((v & 0x55555555u) << 1);
+    v = ((v >> 2) & 0x33333333u) | ((v & 0x33333333u) << 2);
+    v = ((v >> 4) & 0x0F0F0F0Fu) | ((v & 0x0F0F0F0Fu) << 4);
+    v = ((v >> 8) & 0x00FF00FFu) | ((v & 0x00FF00FFu) << 8);
+    v = (v >> 16) | (v << 16);
+    const uint32_t high = (bits == 32) ? 0 : value & ~((1u << bits) - 1);
+    return high | (v >> (32 - bits));
 }
 
 uint32_t CvBytes::crc32() const {
