@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "core/ostrel.h"
 
 namespace {
@@ -35,7 +37,13 @@ INSTANTIATE_TEST_SUITE_P(
                       TickCase{"two arrive during the first", 2, {2}, 1, 3},
                       TickCase{"twenty-one due all run", 21, {}, 21, 0},
                       TickCase{"twenty-two due: one runs, the rest dropped", 22, {}, 1, 0},
-                      TickCase{"twenty-five due: one runs, the rest dropped", 25, {}, 1, 0}));
+                      TickCase{"twenty-five due: one runs, the rest dropped", 25, {}, 1, 0}),
+    [](const ::testing::TestParamInfo<TickCase>& info) {
+        std::string name;
+        for (const char* p = info.param.what; *p; ++p)
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
 
 TEST(TickRuleStop, NoTickRunsWhenTheGameIsLeaving) {
     std::atomic<int> due{4};
