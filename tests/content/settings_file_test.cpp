@@ -74,8 +74,11 @@ TEST_F(SettingsFile, WritingTheSettingsBackKeepsEverythingElse) {
     }
     set_config_string("ostrelsettings", "netname", "Tester");
     replace_value("netname", "Tester");
+    // The file leaves "lastmap" out; Allegro adds it after the section's last key.
     set_config_string("ostrelsettings", "lastmap", "(2P) Ford");
-    replace_value("lastmap", "(2P) Ford");
+    size_t lobby = expected.find("\nnetlobby = ");
+    ASSERT_NE(lobby, std::string::npos);
+    expected.insert(expected.find('\n', lobby + 1) + 1, "lastmap = (2P) Ford\n");
     flush();
     EXPECT_EQ(read_text(path_), expected);
 }
