@@ -352,13 +352,19 @@ void bitmapdat::sort_by_name() {
     }
 }
 
+namespace {
+void log_bad_index(int i, const std::string& name, int size, const char* tail) {
+    ostdebug("DRAWING ERROR:");
+    char line[256];
+    std::snprintf(line, sizeof line, "ERROR! Tried to access bitmap %d of %s, but size is %d%s", i, name.c_str(),
+                  size, tail);
+    ostdebug(line);
+}
+}  // namespace
+
 ol::Bitmap* bitmapdat::bmp(int i) {
     if (i < 0 || i >= size) {
-        ostdebug("DRAWING ERROR:");
-        char line[256];
-        std::snprintf(line, sizeof line, "ERROR! Tried to access bitmap %d of %s, but size is %d.  Using bitmap 0.",
-                      i, name.c_str(), size);
-        ostdebug(line);
+        log_bad_index(i, name, size, ".  Using bitmap 0.");
         // An empty set has no picture 0: hand out a blank one that draws nothing.
         static ol::Bitmap blank;
         return size > 0 ? b[0] : &blank;
@@ -368,11 +374,7 @@ ol::Bitmap* bitmapdat::bmp(int i) {
 
 void bitmapdat::draw(int i, int x, int y, float a) {
     if (i < 0 || i >= size) {
-        ostdebug("DRAWING ERROR:");
-        char line[256];
-        std::snprintf(line, sizeof line, "ERROR! Tried to access bitmap %d of %s, but size is %d", i, name.c_str(),
-                      size);
-        ostdebug(line);
+        log_bad_index(i, name, size, "");
         return;
     }
     buffer_draw_sprite(b[size_t(i)], x, y, a);
