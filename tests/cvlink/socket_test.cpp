@@ -279,6 +279,44 @@ TEST_F(Loopback, ReHostingOnTheSamePortWorksAtOnce) {
     EXPECT_NE(connectPair(again), nullptr);
 }
 
+TEST_F(Loopback, AbandonedConnectIsNeverPolledAgain) {
+    for (bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelConnect" : "closeSocket");
+        TCPSock client;
+        ASSERT_TRUE(client.connectToHost("127.0.0.1", port));
+        if (cancel)
+            client.cancelConnect();
+        else
+            client.closeSocket();  // its handle number may be reused at once
+        EXPECT_EQ(client.checkConnection(), -3);
+        EXPECT_EQ(client.getErrMsg(), "No connect operation is in progress");
+        EXPECT_FALSE(client.connectionOpen());
+    }
+}
+
+TEST_F(Loopback, ClientResettingBeforeAcceptLeavesTheListenerWorking) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    linger hard{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    ::close(fd);  // sends a reset while the connection waits to be accepted
+
+    bool ok = false;
+    std::unique_ptr<TCPSock> got(listener->acceptConnection(ok));
+    EXPECT_TRUE(ok) << listener->getErrMsg();
+    if (got) {
+        unsigned char buf[4];
+        int n = 0;
+        EXPECT_TRUE(within2s([&] { return (n = got->recvMessage(buf, 4)) == -3; }));
+    }
+    TCPSock next;
+    EXPECT_NE(connectPair(next), nullptr);
+}
+
 TEST_F(Loopback, BindFailureIsReported) {
     TCPListen other;
     // Two listeners on one port: the second is refused even with address reuse.
