@@ -51,6 +51,20 @@ public:
 
 int freePort() { return DeadPort().port; }
 
+// A client made with the plain system calls, to see what the library cannot show.
+int rawConnect(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 std::string fatalText(const std::function<void()>& fn) {
     testing::internal::CaptureStdout();
     try {
@@ -216,12 +230,8 @@ TEST_F(Loopback, ExchangeAndNumericPeer) {
 }
 
 TEST_F(Loopback, AcceptedSocketNamesTheClientsOwnPort) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<uint16_t>(port));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    const int fd = rawConnect(port);
+    ASSERT_GE(fd, 0);
     sockaddr_in own{};
     socklen_t len = sizeof own;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&own), &len);
@@ -295,12 +305,8 @@ TEST_F(Loopback, AbandonedConnectIsNeverPolledAgain) {
 }
 
 TEST_F(Loopback, ClientResettingBeforeAcceptLeavesTheListenerWorking) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<uint16_t>(port));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    const int fd = rawConnect(port);
+    ASSERT_GE(fd, 0);
     linger hard{1, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
     ::close(fd);  // sends a reset while the connection waits to be accepted
