@@ -74,11 +74,16 @@ TEST_F(SettingsFile, WritingTheSettingsBackKeepsEverythingElse) {
     }
     set_config_string("ostrelsettings", "netname", "Tester");
     replace_value("netname", "Tester");
-    // The file leaves "lastmap" out; Allegro adds it after the section's last key.
+    // The file may leave the empty "lastmap" out; Allegro then adds it after
+    // the section's last key.
     set_config_string("ostrelsettings", "lastmap", "(2P) Ford");
-    size_t lobby = expected.find("\nnetlobby = ");
-    ASSERT_NE(lobby, std::string::npos);
-    expected.insert(expected.find('\n', lobby + 1) + 1, "lastmap = (2P) Ford\n");
+    if (ini_.get("ostrelsettings", "lastmap")) {
+        replace_value("lastmap", "(2P) Ford");
+    } else {
+        size_t lobby = expected.find("\nnetlobby = ");
+        ASSERT_NE(lobby, std::string::npos);
+        expected.insert(expected.find('\n', lobby + 1) + 1, "lastmap = (2P) Ford\n");
+    }
     flush();
     EXPECT_EQ(read_text(path_), expected);
 }

@@ -34,7 +34,7 @@ const SettingDefault kSettings[] = {
     {"mousespeed", "2"}, {"sfxvolume", "50"},      {"musicvolume", "50"},  {"fullscreen", "0"},
     {"particles", "1"},  {"maporder", "0"},        {"windowedres", "0"},   {"scrolldivider", "4"},
     {"AIscrolldivider", "2"}, {"battleanimation", "1"}, {"netname", "Default"},
-    {"netlobby", nullptr}};
+    {"netlobby", nullptr}, {"lastmap", ""}};
 
 class Reader {
 public:
@@ -192,8 +192,11 @@ Problems check_settings(const IniFile& ini) {
     Problems p;
     std::vector<std::string> keys;
     for (const auto& s : kSettings) {
-        keys.push_back(s.key);
         const std::string* v = ini.get("ostrelsettings", s.key);
+        // An empty "lastmap" may be left out: the game reads a missing key as
+        // empty, and drops an empty one when it writes the settings back.
+        if (!v && std::string(s.key) == "lastmap") continue;
+        keys.push_back(s.key);
         if (!v) p.push_back("[ostrelsettings] lacks \"" + std::string(s.key) + "\"");
         else if (s.value && *v != s.value)
             p.push_back("[ostrelsettings] \"" + std::string(s.key) + "\" is \"" + *v + "\", not the default \"" +
@@ -201,10 +204,8 @@ Problems check_settings(const IniFile& ini) {
         else if (!s.value && !host_name(*v))
             p.push_back("[ostrelsettings] \"netlobby\" must be a host name, not \"" + *v + "\"");
     }
-    // "lastmap" stays out: its default is empty, and the game drops a key it
-    // writes back empty, which would change the shipped file.
     if (ini.keys("ostrelsettings") != keys)
-        p.push_back("[ostrelsettings] must hold exactly the settings other than \"lastmap\", in their order");
+        p.push_back("[ostrelsettings] must hold exactly the thirteen settings in their order");
     std::vector<std::string> expected = {"ostrelsettings", "armies", "Crimson", "Cobalt", "Pine", "unitnames"};
     std::vector<std::string> head(ini.sections().begin(),
                                   ini.sections().begin() + std::min(ini.sections().size(), expected.size()));
