@@ -686,20 +686,117 @@ void save_ownermap_info() {
 }
 
 // ---------------------------------------------------------------------------
-// Intro, help and credits: their own work brings them; until then each keeps
-// the loop alive with an empty frame.
+// Intro, help and credits
 
+#include "present/button.h"
+
+// Fades the intro picture in, holds it and fades it out, once per run.
 int intro() {
-    buffer_clear_to_color(makecol(0, 0, 0));
+    static bool fadein = true;
+    static float alpha = 0.0f;
+    static float aspeed = 0.02f;
+    static int time = 0;
+    if (fadein) {
+        if (alpha < 1.0f) {
+            alpha += aspeed;
+            if (alpha > 1.0f) alpha = 1.0f;
+        } else if (++time > 40) {
+            fadein = false;
+        }
+    } else {
+        if (alpha <= 0.0f) return 0;
+        alpha -= aspeed;
+        if (alpha < 0.0f) alpha = 0.0f;
+    }
+    glb.draw(44, 0, 0, alpha);
     return 5;
 }
 
+// Four pages; each picture shows the page button where the invisible one lies.
 int helpscreen() {
-    buffer_clear_to_color(makecol(0, 0, 0));
+    static bool first = true;
+    static short n = 0;
+    static _button next;
+    if (first) {
+        n = 0;
+        next.init(689, 551, 101, 39, "", 6, makecol(255, 255, 255));
+        first = false;
+    }
+    glb.draw(45 + n, 0, 0, 1.0f);
+    next.check();
+    if (next.clicked() && ++n > 3) {
+        first = true;
+        return 0;
+    }
+    draw_mouse(0);
     return 6;
 }
 
+namespace {
+
+struct credited_track {
+    const char* heading;
+    int x, y;
+    const char* title;
+    const char* length;
+};
+
+const credited_track kCreditedTracks[] = {
+    {"Battle Setup:", 30, 270, "War Room", "0:44"},
+    {"Game Over:", 430, 270, "The Field Is Ours", "0:34"},
+    {"Crimson Theme", 30, 350, "Crimson Onslaught", "0:48"},
+    {"Cobalt Theme", 430, 350, "Cobalt Protocol", "0:50"},
+    {"Pine Theme", 30, 430, "Pinewood March", "0:48"},
+};
+
+const char* const kCreditedRoles[][2] = {
+    {"Design and Programming:", "the Quorvane team"},
+    {"Unit Types & Balancing, Game Design:", "the Quorvane team"},
+    {"Graphics & User Interface:", "our own art generator"},
+    {"Title Music:", "Banners over Quorvane"},
+};
+
+void queue_credits_text() {
+    const int white = makecol(255, 255, 255);
+    buffer_textout_centre_ex(big, "Credits", 400, 40, white, 1.0f);
+    int y = 100;
+    for (const auto& role : kCreditedRoles) {
+        buffer_textout_right_ex(big, role[0], 490, y, white, 1.0f);
+        buffer_textout_ex(big, role[1], 510, y, white, 1.0f);
+        y += 30;
+    }
+    buffer_textout_ex(normal,
+                      "All of the music is composed and rendered by our own generator, qv_audiogen, "
+                      "for the Quorvane project.",
+                      5, 250, white, 1.0f);
+    for (const credited_track& t : kCreditedTracks) {
+        buffer_textout_ex(normal, t.heading, t.x, t.y, white, 1.0f);
+        const std::string lines[4] = {
+            std::string("Track Name: ") + t.title,
+            std::string("Track Length: ") + t.length,
+            "Composer (and Organisation): qv_audiogen (none)",
+            "Publisher (and Organisation): the Quorvane team (none)",
+        };
+        for (int i = 0; i < 4; ++i) buffer_textout_ex(normal, lines[i], t.x + 20, t.y + 15 * (i + 1), white, 1.0f);
+    }
+}
+
+}  // namespace
+
 int credits() {
-    buffer_clear_to_color(makecol(0, 0, 0));
+    static bool first = true;
+    static _button done;
+    if (first) {
+        done.init(10, 570, 100, 20, "Back", 0, makecol(255, 255, 255));
+        first = false;
+    }
+    glb.draw(32, 0, 0, 1.0f);
+    queue_credits_text();
+    done.check();
+    if (done.clicked()) {
+        first = true;
+        return 0;
+    }
+    draw_mouse(0);
     return 9;
 }
