@@ -1,7 +1,23 @@
 #include "core/map.h"
 
+#include <cstdio>
+#include <fstream>
+#include <memory>
+
+#include "ai/ai_types.h"
+#include "core/logic.h"
+#include "core/ostrel.h"
+#include "core/player.h"
+#include "core/units.h"
+#include "platform/color.h"
+#include "platform/input.h"
+#include "platform/random.h"
+#include "present/particle.h"
+
 _map worldmap;
 std::vector<animtiles> animated_tiles;
+int HQglow = 0, HQglowdir = 4;
+int numplayers = 0;
 
 void _tile::reset() {
     unit = -1;
@@ -20,6 +36,113 @@ void _tile::reset() {
     burnedfor = 0;
 }
 
+void _tile::change_type(int tset, int tnum) {
+    set = short(tset);
+    number = short(tnum);
+}
+
+void _tile::change_owner(int plyr) {
+    if (set != 4) return;
+    owner = short(plyr >= -1 && plyr <= 3 ? plyr : -1);
+}
+
+void _tile::set_unit(int plyr, int num) { unit = short(plyr == -1 || num == -1 ? -1 : plyr * 100 + num); }
+
+namespace {
+
+bitmapdat& tile_set(int set) {
+    switch (set) {
+    case 0: return land;
+    case 1: return river;
+    case 2: return sea;
+    case 3: return shoal;
+    case 4: return buildings;
+    case 6: return special;
+    default: return shoal;
+    }
+}
+
+int height_of(bitmapdat& set, int i) { return set.bmp(i)->Height(); }
+
+// The tile under the mouse; off-view positions round toward the top left.
+int mouse_tile(int m, int offset, int scroll) {
+    int t = scroll + (m - offset) / MAP_TILE_SIZE;
+    if (m < offset) --t;
+    return t;
+}
+
+}  // namespace
+
+void _tile::draw(int sx, int sy) {
+    if (set != oldset || number != oldnum) {
+        animframe = 0;
+        oldset = set;
+        oldnum = number;
+        animated = -1;
+        for (size_t i = 0; i < animated_tiles.size(); ++i)
+            if (animated_tiles[i].set == set && animated_tiles[i].num == number) {
+                animated = short(i);
+                break;
+            }
+    }
+
+    bitmapdat& pics = tile_set(set);
+    if (animated >= 0 && size_t(animated) < animated_tiles.size()) {
+        const animtiles& a = animated_tiles[size_t(animated)];
+        animframe += a.frameinc;
+        if (int(animframe) >= a.framenum) animframe = 0;
+        ol::Bitmap* b = pics.bmp(number);
+        buffer_blit_clipped(b, sx, sy + b->Height() - MAP_TILE_SIZE, int(animframe) * MAP_TILE_SIZE, 0, MAP_TILE_SIZE,
+                            b->Height(), 1.0f);
+    } else if (set == 4) {
+        buffer_draw_sprite(land.bmp(3), sx, sy + MAP_TILE_SIZE - height_of(land, 2), 1.0f);
+        ol::Bitmap* b = pics.bmp(number);
+        if (owner < 0 || owner > 3) {
+            buffer_draw_sprite(b, sx, sy + MAP_TILE_SIZE - b->Height(), 1.0f);
+        } else {
+            ol::Rgba tint(player[owner].tintcolor, 150);
+            if (number == 0) tint = tint.MixWith(ol::Rgba(255, 255, 255, 255), HQglow / 255.0f);
+            buffer_draw_tinted_sprite(b, sx, sy, tint, 1.0f);
+        }
+    } else {
+        ol::Bitmap* b = pics.bmp(number);
+        buffer_draw_sprite(b, sx, sy + MAP_TILE_SIZE - b->Height(), 1.0f);
+    }
+
+    if (burning) {
+        burnframe += 0.2f;
+        if (burnframe >= 3) burnframe = 0;
+        glb.draw(29 + int(burnframe), sx, sy, 0.7f);
+        if (qv_rand() % 2 == 0) {
+            int px = x * MAP_TILE_SIZE + 16 + qv_rand() % 12 - 6;
+            int py = y * MAP_TILE_SIZE + 16 + qv_rand() % 12 - 6;
+            create_particle(px, py, 11);
+        }
+    }
+}
+
+void _tile::draw_unit(int sx, int sy, _unit*) {
+    const int mx = mouse_tile(input::mouse_x(), worldmap.offset_x, worldmap.scroll_x);
+    const int my = mouse_tile(input::mouse_y(), worldmap.offset_y, worldmap.scroll_y);
+    _unit* u = unit_of_reference(unit);
+    if (!u) return;
+    const int turn = game ? game->pturn : -1;
+    const bool hover = mx == x && my == y && u->owner == turn && u->ready == 1 && u->canmove;
+    const float alpha = translucent_units ? 0.3f : 1.0f;
+
+    if (u->exists == 1) {
+        if (u->moving == 1) return;  // the walking unit draws itself
+        if (hover) {
+            glb.draw(43, sx, sy, alpha);
+        } else if (u->owner == turn && player[turn].controller == 0 && u->canmove && u->ready == 1) {
+            glb.draw(42, sx, sy, alpha);
+        }
+        u->draw();
+    } else if (!(game && game->state == TELEPORT_ANIMATION) && !ai_unit_animating) {
+        u->draw();
+    }
+}
+
 void _map::reset() {
     for (int x = 0; x < MAP_MAX_L; ++x)
         for (int y = 0; y < MAP_MAX_H; ++y) {
@@ -32,4 +155,173 @@ void _map::reset() {
     l = 20;
     h = 18;
     scroll_x = scroll_y = offset_x = offset_y = 0;
+}
+
+void _map::draw_tiles(bool showunits) {
+    buffer_rectfill(0, 0, 640, 576, makecol(0, 50, 0), 1.0f);
+    draw_tiles(-1, -1, 21, 19, showunits);
+}
+
+void _map::draw_tiles(int gridx, int gridy, int numx, int numy, bool showunits) {
+    HQglow += HQglowdir;
+    if (HQglow > 150) {
+        HQglow = 150;
+        HQglowdir = -HQglowdir;
+    } else if (HQglow < 0) {
+        HQglow = 0;
+        HQglowdir = -HQglowdir;
+    }
+    for (int pass = 0; pass < (showunits ? 2 : 1); ++pass)
+        for (int i = gridy; i < gridy + numy; ++i)
+            for (int j = gridx; j < gridx + numx; ++j) {
+                const int tx = scroll_x + j, ty = scroll_y + i;
+                if (tx < 0 || ty < 0 || tx >= MAP_MAX_L || ty >= MAP_MAX_H || !in_bounds(tx, ty)) continue;
+                const int sx = j * MAP_TILE_SIZE + offset_x, sy = i * MAP_TILE_SIZE + offset_y;
+                if (pass == 0)
+                    tile[tx][ty].draw(sx, sy);
+                else
+                    tile[tx][ty].draw_unit(sx, sy, nullptr);
+            }
+}
+
+// ---------------------------------------------------------------------------
+// Map files
+
+namespace {
+
+bool valid_tile_value(int v) {
+    if (v < 0 || v >= 700) return false;
+    const int set = v / 100, number = v % 100;
+    if (set == 5) return false;
+    if (set == 4) return number <= 4;
+    return true;
+}
+
+}  // namespace
+
+bool read_map_file(const char* path, int max_units, _mapfile& out, std::string& why) {
+    std::ifstream in(path);
+    if (!in) {
+        why = "can't be opened";
+        return false;
+    }
+    auto owned = std::make_unique<_mapfile>();
+    _mapfile& m = *owned;
+    if (!(in >> m.l >> m.h >> m.players)) {
+        why = "the header is incomplete";
+        return false;
+    }
+    if (m.l < XTILES || m.l > MAP_MAX_L || m.h < YTILES || m.h > MAP_MAX_H) {
+        why = "its size " + std::to_string(m.l) + "x" + std::to_string(m.h) + " is outside 20x18..50x50";
+        return false;
+    }
+    if (m.players < 2 || m.players > 4) {
+        why = "its player count " + std::to_string(m.players) + " is outside 2..4";
+        return false;
+    }
+    for (int y = 0; y < m.h; ++y)
+        for (int x = 0; x < m.l; ++x) {
+            int v, o;
+            if (!(in >> v >> o)) {
+                why = "the tiles end early";
+                return false;
+            }
+            if (!valid_tile_value(v) || o < -1 || o > 3) {
+                why = "tile " + std::to_string(x) + "," + std::to_string(y) + " holds " + std::to_string(v) + " " +
+                      std::to_string(o);
+                return false;
+            }
+            m.value[x][y] = v;
+            m.owner[x][y] = o;
+        }
+
+    if (max_units < 0) max_units = m.players * 50;
+    bool taken[MAP_MAX_L][MAP_MAX_H] = {};
+    int per_player[4] = {0, 0, 0, 0};
+    for (int n = 0; n < max_units; ++n) {
+        _mapfile::record r;
+        if (!(in >> r.x)) {
+            if (in.eof()) break;  // a full list has no end line
+            why = "unit record " + std::to_string(n) + " is not a number";
+            return false;
+        }
+        if (r.x == -1) break;
+        if (!(in >> r.y >> r.type >> r.player)) {
+            why = "unit record " + std::to_string(n) + " is incomplete";
+            return false;
+        }
+        if (r.x < 0 || r.x >= m.l || r.y < 0 || r.y >= m.h) {
+            why = "unit record " + std::to_string(n) + " lies off the map";
+            return false;
+        }
+        if (r.type < 0 || r.type >= NUM_UNITS) {
+            why = "unit record " + std::to_string(n) + " has unknown type " + std::to_string(r.type);
+            return false;
+        }
+        if (r.player < 0 || r.player > 3) {
+            why = "unit record " + std::to_string(n) + " has player " + std::to_string(r.player);
+            return false;
+        }
+        if (taken[r.x][r.y]) {
+            why = "two units stand on tile " + std::to_string(r.x) + "," + std::to_string(r.y);
+            return false;
+        }
+        if (++per_player[r.player] > 50) {
+            why = "player " + std::to_string(r.player) + " has more than 50 units";
+            return false;
+        }
+        taken[r.x][r.y] = true;
+        m.units.push_back(r);
+    }
+    out = m;
+    return true;
+}
+
+namespace {
+
+// The map emptied for a new one, and the seats as a map load leaves them.
+void clear_world(const std::string& mapname, bool reset_players) {
+    worldmap.reset();
+    for (_player& p : player) {
+        if (reset_players) {
+            p.reset();
+        } else {
+            p.clear_units();
+            p.stats.reset();
+        }
+    }
+    worldmap.set_name(mapname);
+}
+
+}  // namespace
+
+bool load_map(const std::string& mapname, const char* path, bool reset_players) {
+    auto m = std::make_unique<_mapfile>();
+    std::string why;
+    if (!read_map_file(path, -1, *m, why)) {
+        if (!std::ifstream(path)) {
+            clear_world(mapname, reset_players);
+            char line[600];
+            std::snprintf(line, sizeof line, "Couldn't load map file: %s", path);
+            ostdebug(line);
+        } else {
+            // Checked in full before anything changes, so a bad file leaves the game as it was.
+            ostdebug(std::string("Refused map file ") + path + ": " + why);
+        }
+        return false;
+    }
+
+    clear_world(mapname, reset_players);
+    worldmap.l = m->l;
+    worldmap.h = m->h;
+    numplayers = m->players;
+    for (int p = 0; p < 4; ++p) player[p].playing = player[p].everplaying = p < numplayers;
+    for (int y = 0; y < m->h; ++y)
+        for (int x = 0; x < m->l; ++x) {
+            _tile& t = worldmap.tile[x][y];
+            t.change_type(m->value[x][y] / 100, m->value[x][y] % 100);
+            t.change_owner(m->owner[x][y]);
+        }
+    for (const _mapfile::record& r : m->units) player[r.player].create_unit(r.type, r.x, r.y, r.player);
+    return true;
 }

@@ -10,6 +10,8 @@ constexpr int YTILES = 18;
 constexpr int MAP_MAX_L = 50;
 constexpr int MAP_MAX_H = 50;
 
+struct _unit;
+
 struct _tile {
     short unit;
     short set;
@@ -29,6 +31,18 @@ struct _tile {
     short y;
 
     void reset();
+    bool is_building() const { return set == 4; }
+    bool is_building(int type) const { return set == 4 && number == type; }
+    int building_type() const { return set == 4 ? number : -1; }
+    bool is_unit_producing() const { return set == 4 && number > 1; }
+    bool is_HQ() const { return set == 4 && number == 0; }
+    bool owned_by(int plyr) const { return set == 4 && owner == plyr; }
+    bool same_type(int v) const { return set == v / 100 && number == v % 100; }
+    bool same_type(int tset, int tnum) const { return set == tset && number == tnum; }
+    void change_type(int tset, int tnum);
+    void change_owner(int plyr);
+    void change_to_city() { change_type(4, 1); }
+    void set_unit(int plyr, int num);
     short unit_here() const { return unit; }
     short get_owner() const { return owner; }
     short get_set() const { return set; }
@@ -37,6 +51,10 @@ struct _tile {
     void set_step(short s) { step = s; }
     short get_temp() const { return temp; }
     void set_temp(short t) { temp = t; }
+
+    // Queue the ground, and the unit standing here, at screen position (x, y).
+    void draw(int x, int y);
+    void draw_unit(int x, int y, _unit* = nullptr);
 };
 
 struct _map {
@@ -50,6 +68,11 @@ struct _map {
     std::string get_name() const { return name; }
     void set_name(const std::string& n) { name = n; }
     bool in_bounds(int x, int y) const { return x >= 0 && x < l && y >= 0 && y < h; }
+
+    // The whole view, cleared first.
+    void draw_tiles(bool showunits);
+    // numx by numy view cells from view cell (gridx, gridy): all ground, then all units.
+    void draw_tiles(int gridx, int gridy, int numx, int numy, bool showunits);
 };
 
 struct animtiles {
@@ -59,3 +82,28 @@ struct animtiles {
 
 extern _map worldmap;
 extern std::vector<animtiles> animated_tiles;
+extern int HQglow, HQglowdir;
+// Player count of the map last loaded.
+extern int numplayers;
+
+// What a map file holds, checked: size, player count, tiles and starting units.
+struct _mapfile {
+    struct record {
+        int x, y, type, player;
+    };
+    int l = 0, h = 0, players = 0;
+    int value[MAP_MAX_L][MAP_MAX_H] = {};  // set*100 + number
+    int owner[MAP_MAX_L][MAP_MAX_H] = {};
+    std::vector<record> units;
+};
+
+// Reads and checks a map file, taking at most max_units unit records, -1 for
+// 50 per player of the map (the list may also end at "-1" or at the end of
+// the file). False with the reason in why when the file can't be opened or
+// holds anything out of range; out is then unchanged.
+bool read_map_file(const char* path, int max_units, _mapfile& out, std::string& why);
+
+// Loads a map file into the world model and the players. A file that can't be
+// opened leaves the map reset; a malformed one is refused and changes nothing.
+// True when the map was loaded.
+bool load_map(const std::string& mapname, const char* path, bool reset_players);

@@ -29,13 +29,38 @@ struct _player {
     _uselessstats stats;
     ol::Bitmap* sidebar1 = nullptr;
     ol::Bitmap* sidebar2 = nullptr;
+
+    void reset();
+    // The lowest free slot becomes the unit; -1 when all fifty are in use.
+    int create_unit(int type, int x, int y, int plyr);
+    void clear_units();
+    void ready_units();
+    void reapply_unitstats();
+    int units_in_play() const;
+    bool defeated(int plyr) const;
+    void sort_units() { mergesort_units(0, 49); }
+    void mergesort_units(int a, int b);
 };
+
+// The order in which a computer player moves its units: ranged attackers
+// first, then direct attackers, then capturers, then the unarmed.
+int move_priority(const _unit* u);
 
 // An army's presentation.
 struct _character {
     std::string name;
     std::string description;
     ol::Bitmap* picture = nullptr;
+
+    _character() = default;
+    ~_character() { destroy(); }
+    _character(const _character&) = delete;
+    _character& operator=(const _character&) = delete;
+
+    void setname(const char* n) { name = n ? n : ""; }
+    void setdescription(const char* d) { description = d ? d : ""; }
+    const char* getname() const { return name.c_str(); }
+    const char* getdescription() const { return description.c_str(); }
     void destroy();
 };
 

@@ -41,4 +41,33 @@ struct _unit {
     int price = 0;
     int rotation = 0;
     _loadedunit load[2];
+
+    // Makes the slot a fresh unit of type utype for player towner on tile (tx, ty).
+    void create(int utype, int tx, int ty, int towner, int tnum);
+    void do_move();
+    void do_movement();
+    void draw() { draw(true); }
+    void draw(bool increment_frame);
+    void set_moves(std::vector<int> list) { mlist = std::move(list); }
+    std::vector<int> get_movelist() const { return mlist; }
+    void erase_movelist() { mlist.clear(); }
+    bool is_moving() const { return moving != 0; }
+    void kill();
+    void set_tiles(int tx, int ty);
+    void reposition(int offset_x, int offset_y) {
+        x = short(x + offset_x);
+        y = short(y + offset_y);
+    }
 };
+
+// While set, units are drawn see-through so the ground under them shows.
+extern bool translucent_units;
+
+int angle(int dir);
+int angle_direction(int rot);
+bool shieldgen_nearby(int tx, int ty, int team, bool ignore_shieldstatus);
+int unit_price(int type, int army);
+
+// The unit a reference (player*100 + slot) names, or null for -1 and for
+// references that name no slot.
+_unit* unit_of_reference(int ref);

@@ -1,0 +1,31 @@
+// The computer player's profiles and the small map helpers it shares with the game.
+#pragma once
+
+#include <string>
+
+// What a computer player buys: a weight (preference) and a limit per unit type.
+struct _ai_type {
+    std::string name;
+    int weight[30] = {};
+    int limit[30] = {};
+};
+
+extern _ai_type theai;      // the profile in force
+extern _ai_type defaultai;  // the fall-back when a profile can't be read
+
+// True while the computer player plays its own teleport animation.
+extern bool ai_unit_animating;
+
+// Profiles are files of whitespace-separated integers: for each unit type
+// its weight, then its limit. Entries a file lacks are 0.
+void load_ai(std::string mapname);           // "maps/<mapname>.ai"
+void load_ai_from_file(std::string path);
+void load_default_ai();
+void save_new_aiprofile(std::string name);   // "ai/<name>.ai"
+
+// Names that become file names: letters, digits, blanks, '_' and '-' only.
+bool safe_profile_name(const std::string& name);
+
+// The unit reference on tile (tx, ty), -1 when none or off the map.
+int any_unit_here(int tx, int ty);
+int intmax(int a, int b);
