@@ -1101,8 +1101,13 @@ bool Canvas::Save(const char* filename) {
     } else {
         return false;
     }
-    bool ok = writePng(filename, w, h, px);
-    if (!ok) Log(std::string("Couldn't save the screen to ") + filename);
+    // Written aside and renamed, so a reader never sees half a picture.
+    const std::string part = std::string(filename) + ".part";
+    bool ok = writePng(part.c_str(), w, h, px) && std::rename(part.c_str(), filename) == 0;
+    if (!ok) {
+        std::remove(part.c_str());
+        Log(std::string("Couldn't save the screen to ") + filename);
+    }
     return ok;
 }
 
