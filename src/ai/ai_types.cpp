@@ -25,9 +25,9 @@ int profile_entries() { return NUM_UNITS < 0 ? 0 : NUM_UNITS > 30 ? 30 : NUM_UNI
 }  // namespace
 
 bool safe_profile_name(const std::string& name) {
-    if (name.empty() || name.size() > 64) return false;
+    if (name.empty() || name.size() > 64 || name[0] == '.' || name.find("..") != std::string::npos) return false;
     for (unsigned char c : name)
-        if (!std::isalnum(c) && c != ' ' && c != '_' && c != '-') return false;
+        if (!std::isalnum(c) && c != ' ' && c != '_' && c != '-' && c != '.' && c != '(' && c != ')') return false;
     return true;
 }
 

@@ -23,7 +23,8 @@ void load_ai_from_file(std::string path);
 void load_default_ai();
 void save_new_aiprofile(std::string name);   // "ai/<name>.ai"
 
-// Names that become file names: letters, digits, blanks, '_' and '-' only.
+// Names that become file names: letters, digits, blanks and _ - . ( ) only,
+// not starting with a dot and without "..".
 bool safe_profile_name(const std::string& name);
 
 // The unit reference on tile (tx, ty), -1 when none or off the map.

@@ -212,7 +212,8 @@ TEST_F(AiProfiles, SavedPresetsReadBack) {
 
 TEST_F(AiProfiles, NamesThatBecomePathsMustBePlain) {
     const struct { const char* name; bool ok; } names[] = {
-        {"Balanced", true}, {"Two Words", true}, {"a-b_c9", true}, {"", false}, {"../escape", false},
+        {"Balanced", true}, {"Two Words", true}, {"a-b_c9", true}, {"v1.2 (big)", true}, {"", false},
+        {"../escape", false}, {"a..b", false},
         {"sub/dir", false}, {"back\\slash", false}, {".hidden", false}, {"semi;colon", false},
         {"quote\"", false}, {"tab\tname", false}};
     for (auto n : names) EXPECT_EQ(safe_profile_name(n.name), n.ok) << n.name;

@@ -97,6 +97,8 @@ struct SmoothCase {
     std::vector<View> steps;  // the view after each call; the last call arrives
 };
 
+void PrintTo(const SmoothCase& c, std::ostream* os) { *os << c.what; }
+
 class SmoothScroll : public Scrolling, public ::testing::WithParamInterface<SmoothCase> {};
 
 TEST_P(SmoothScroll, Sequence) {
