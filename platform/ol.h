@@ -186,7 +186,8 @@ private:
 
 enum { SCREEN_BACKBUF = 1 };
 enum { ALPHA_BLENDER = 0, ADDITIVE_BLENDER = 1 };
-enum { COLOR_ONLY = 0, ALPHA_ONLY = 1, COLOR_AND_ALPHA = 2 };
+// Pixel write modes; the default, 0, writes colour and alpha.
+enum { COLOR_AND_ALPHA = 0, COLOR_ONLY = 1, ALPHA_ONLY = 2 };
 
 class Canvas {
 public:

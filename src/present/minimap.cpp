@@ -57,7 +57,7 @@ void _minimap::create(bool defaultcolors) {
     bmp = new ol::Bitmap(l, h);
 
     ol::Canvas::SetTo(*bmp);
-    ol::Canvas::SetPixelWriteMode(ol::COLOR_AND_ALPHA);  // the kit's default mode: the picture is opaque
+    ol::Canvas::SetPixelWriteMode(0);
     ol::Settings::RestoreOldProjection();
     ol::Rect(0, 0, float(l), float(h)).Draw(ol::Rgba(0, 0, 0, 255));
     const ol::Rgba white(255, 255, 255, 255);
