@@ -17,6 +17,7 @@
 #include "platform/color.h"
 #include "platform/input.h"
 #include "platform/random.h"
+#include "present/button.h"
 #include "present/minimap.h"
 #include "present/mouse.h"
 #include "present/sound.h"
@@ -688,7 +689,6 @@ void save_ownermap_info() {
 // ---------------------------------------------------------------------------
 // Intro, help and credits
 
-#include "present/button.h"
 
 // Fades the intro picture in, holds it and fades it out, once per run.
 int intro() {
