@@ -2,7 +2,10 @@
 // values the content checks passed: nothing is clamped, dropped or defaulted.
 #include <gtest/gtest.h>
 
+#include "ai/ai_types.h"
+#include "core/map.h"
 #include "core/ostrel.h"
+#include "core/player.h"
 #include "platform/alleg.h"
 #include "test_util.h"
 
@@ -111,4 +114,37 @@ TEST_F(GameReader, ReadsArmiesAndUnitTypesUnchanged) {
     EXPECT_EQ(unit_type("Mechanic"), 1);
     EXPECT_EQ(unit_type("Shield Generator"), 10);
     EXPECT_EQ(unit_type("Deployable Portal"), 11);
+}
+
+// Every shipped map loads through the game's own reader with all its starting
+// units, and its AI profile and the presets read in full.
+TEST_F(GameReader, ShippedMapsAndProfilesLoadInTheGame) {
+    load_army_settings();
+    load_unit_settings();
+    fs::create_directories("maps");
+    fs::create_directories("ai");
+    std::vector<std::string> maps;
+    for (const auto& e : fs::directory_iterator(kRoot / "maps")) {
+        fs::copy_file(e.path(), fs::path("maps") / e.path().filename());
+        if (e.path().extension() == ".map") maps.push_back(e.path().stem().string());
+    }
+    for (const auto& e : fs::directory_iterator(kRoot / "ai")) fs::copy_file(e.path(), fs::path("ai") / e.path().filename());
+    ASSERT_GE(maps.size(), 4u);
+    for (const std::string& name : maps) {
+        std::string path = "maps/" + name + ".map";
+        ASSERT_TRUE(load_map(name, path.c_str(), true)) << name;
+        EXPECT_EQ(worldmap.get_name(), name);
+        EXPECT_GE(worldmap.l, 20);
+        EXPECT_GE(worldmap.h, 18);
+        int units = 0, hqs = 0;
+        for (int p = 0; p < 4; ++p)
+            for (const _unit& u : player[p].unit) units += u.exists == 1;
+        for (int x = 0; x < worldmap.l; ++x)
+            for (int y = 0; y < worldmap.h; ++y) hqs += worldmap.tile[x][y].is_HQ();
+        EXPECT_GT(units, 0) << name;
+        EXPECT_EQ(hqs, numplayers) << name;
+        load_ai(name);
+    }
+    for (const auto& e : fs::directory_iterator("ai")) load_ai_from_file(e.path().string());
+    EXPECT_FALSE(fs::exists("ai_error.txt")) << "a profile did not read in full";
 }
