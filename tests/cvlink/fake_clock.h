@@ -1,6 +1,8 @@
-// A clock for CvTime that moves only when a test says so.
+// A clock for CvTime that moves only when a test says so. Socket threads read
+// it while the test moves it, so every field is atomic.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include <gtest/gtest.h>
@@ -20,10 +22,10 @@ public:
     void setMs(int64_t ms) { counts = ms * (countsPerSecond / 1000); }
     void advanceMs(int64_t ms) { counts += ms * (countsPerSecond / 1000); }
 
-    int64_t countsPerSecond = 1000;
-    int64_t counts = 0;
-    bool frequencyWorks = true;
-    bool readWorks = true;
+    std::atomic<int64_t> countsPerSecond{1000};
+    std::atomic<int64_t> counts{0};
+    std::atomic<bool> frequencyWorks{true};
+    std::atomic<bool> readWorks{true};
 };
 
 // Every CvTime made in a test of this fixture runs on the fake clock.

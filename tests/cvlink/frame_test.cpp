@@ -10,25 +10,15 @@
 #include "corvel/HeaderPro.h"
 #include "corvel/LogWriter.h"
 #include "corvel/ModuleTypes.h"
+#include "loopback.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using loopback::Bytes;
+using loopback::frame;
+using loopback::text;
+using loopback::operator+;
 using Message = std::pair<int, Bytes>;  // module type, body
-
-Bytes frame(int type, const Bytes& body) {
-    Bytes f = {'C', 'O', 'R', static_cast<uint8_t>(type), static_cast<uint8_t>(body.size() >> 8),
-               static_cast<uint8_t>(body.size() & 0xFF)};
-    f.insert(f.end(), body.begin(), body.end());
-    return f;
-}
-
-Bytes operator+(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 // Feeds the stream in the given pieces, draining the parser after each one as
 // the message layer does.

@@ -14,65 +14,18 @@
 #include "corvel/lowlevel/GlobalSettings.h"
 #include "corvel/lowlevel/TCPListen.h"
 #include "corvel/lowlevel/TCPSock.h"
+#include "fatal_text.h"
+#include "loopback.h"
 #include "platform/threads.h"
 
 namespace {
 
 using cvlink::TCPListen;
 using cvlink::TCPSock;
-
-// Bounded polling: true as soon as cond holds, false after about two seconds.
-bool within2s(const std::function<bool()>& cond) {
-    for (int i = 0; i < 2000; ++i) {
-        if (cond()) return true;
-        qv::thread::sleepMs(1);
-    }
-    return cond();
-}
-
-// A loopback port held bound but not listening, so connects to it are refused
-// and nobody else takes it meanwhile.
-class DeadPort {
-public:
-    DeadPort() {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
-    }
-    ~DeadPort() { ::close(fd); }
-    int fd;
-    int port;
-};
-
-int freePort() { return DeadPort().port; }
-
-// A client made with the plain system calls, to see what the library cannot show.
-int rawConnect(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<uint16_t>(port));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-std::string fatalText(const std::function<void()>& fn) {
-    testing::internal::CaptureStdout();
-    try {
-        fn();
-    } catch (int) {
-    }
-    return testing::internal::GetCapturedStdout();
-}
+using loopback::DeadPort;
+using loopback::freePort;
+using loopback::rawConnect;
+using loopback::within2s;
 
 class Loopback : public testing::Test {
 protected:

@@ -1,0 +1,89 @@
+// The thread layer: one socket thread per connection slot moves bytes between
+// the slot's socket and its send and receive buffers, and while the engine
+// listens a listener thread hands each incoming connection to a free slot.
+// The calling thread only queues and takes bytes and asks about the slots.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "corvel/lowlevel/CvBytes.h"
+#include "corvel/lowlevel/Object.h"
+#include "corvel/lowlevel/SharedMemory.h"
+#include "corvel/lowlevel/TCPSock.h"
+#include "platform/threads.h"
+
+namespace cvlink {
+
+// What a new thread is given; the thread owns and frees it.
+struct WinThreadParam {
+    Object* theMemory;
+    int theInt;
+};
+typedef WinThreadParam CV_THREADPARAM;
+typedef WinThreadParam* CV_P_THREADPARAM;
+
+}  // namespace cvlink
+
+class NetworkEngine : public cvlink::Object {
+public:
+    NetworkEngine();
+    ~NetworkEngine() override;
+    NetworkEngine(const NetworkEngine&) = delete;
+    NetworkEngine& operator=(const NetworkEngine&) = delete;
+
+    bool setMaxConnections(int n);
+    bool setBufferSize(int bytes);
+    bool setTimeout(int seconds);
+    bool limitReceiveRate(long kBps);
+    // Milliseconds a connection may take to report its handshake done
+    // (setHandshakeDone) before its socket thread ends it; 0, the default,
+    // means no limit.
+    bool setHandshakeTimeout(int ms);
+
+    bool initialize();
+    bool enableTCPListen(int port);
+    void disableTCPListen();
+    bool joinListenerThread();
+
+    int findConnectThread(cvlink::TCPSock* sock);
+    int connectToHost(const std::string& host, int port, std::string& err);
+    int connectToHost(std::string host, int port);
+
+    // False when the bytes were not queued: the engine is not initialized,
+    // the slot is out of range, or the slot's send backlog would pass its
+    // limit, which also ends the slot's connection.
+    bool sendData(int slot, CvBytes* bytes);
+    bool sendData(int slot, CvBytes& bytes) { return sendData(slot, &bytes); }
+    void getData(int slot, CvBytes* out);
+    void getData(int slot, CvBytes& out) { getData(slot, &out); }
+
+    bool isConnected(int slot);
+    bool isNewClient(int slot);
+    void disconnectThread(int slot);
+    void setHandshakeDone(int slot);
+    int getUnsentBytes(int slot);
+    std::string getRemoteAddr(int slot);
+    int getRemotePort(int slot);
+    int getMaxConnections() const { return sharedMemory->getMaxConnections(); }
+    std::string getErrMsg() const { return errMsg; }
+
+    static void cvSleep(long ms);
+    static void yieldThread();
+    static int64_t getEpochSeconds();
+    static bool checkRecvRate(unsigned long received, cvlink::SharedMemory* memory);
+
+    static unsigned listenFunc(void* param);
+    static unsigned socketFunc(void* param);
+
+private:
+    bool validSlot(int slot) const;
+    bool setupAllowed(const char* text);
+    static cvlink::SharedMemory* takeParam(void* param, const char* nullText, int& value);
+
+    std::vector<qv::thread::ThreadHandle> socketThreads;
+    qv::thread::ThreadHandle listenerThread;
+    cvlink::SharedMemory* sharedMemory;
+    std::string errMsg;
+};

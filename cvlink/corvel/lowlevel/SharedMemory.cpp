@@ -1,0 +1,263 @@
+#include "corvel/lowlevel/SharedMemory.h"
+
+#include "corvel/lowlevel/GlobalSettings.h"
+
+namespace cvlink {
+
+namespace {
+
+constexpr unsigned long kMinRead = 128;
+
+template <typename T>
+void deleteAll(std::vector<T*>& v) {
+    for (T* p : v) delete p;
+    v.clear();
+}
+
+void copyIn(CvBytes& to, const unsigned char* data, int len) {
+    for (int i = 0; i < len; ++i) to.appendByte(data[i]);
+}
+
+}  // namespace
+
+SharedMemory::SharedMemory()
+    : listenErr("AllOK"),
+      tcpListenerStatus(CV_NOT_RUNNING),
+      recvRate(0),
+      bufferSize(4096),
+      maxConnections(8),
+      timeoutSeconds(60),
+      handshakeTimeoutMs(0),
+      killThreads(false),
+      isInitialized(false),
+      killListener(false) {}
+
+SharedMemory::~SharedMemory() { clearVectors(); }
+
+void SharedMemory::initialize() {
+    clearVectors();
+    const size_t n = static_cast<size_t>(maxConnections);
+    // A slot becomes claimable only once its socket thread runs and waits for
+    // a socket; the thread marks it so itself. Marking it here as well would
+    // let a claim land before the thread starts, and the thread's own mark
+    // would then open the claimed slot a second time.
+    threadAvailable.assign(n, false);
+    clientIsNew.assign(n, true);
+    disconnectFlag.assign(n, false);
+    handshakeDone.assign(n, false);
+    theClients.assign(n, nullptr);
+    connectedAt.assign(n, CvTime());
+    for (size_t i = 0; i < n; ++i) {
+        threadMutex.push_back(new CvMutex());
+        socketMutex.push_back(new CvMutex());
+        bufferMutex.push_back(new CvMutex());
+        recvBuffer.push_back(new CvBytes());
+        sendBuffer.push_back(new CvBytes());
+        disconnectMutex.push_back(new CvMutex());
+    }
+}
+
+void SharedMemory::clearVectors() {
+    deleteAll(threadMutex);
+    deleteAll(socketMutex);
+    deleteAll(bufferMutex);
+    deleteAll(disconnectMutex);
+    deleteAll(theClients);
+    deleteAll(recvBuffer);
+    deleteAll(sendBuffer);
+    connectedAt.clear();
+    threadAvailable.clear();
+    clientIsNew.clear();
+    disconnectFlag.clear();
+    handshakeDone.clear();
+}
+
+void SharedMemory::setListenErr(const std::string& text) {
+    CvLock lock(listenMutex);
+    listenErr = text;
+}
+
+std::string SharedMemory::getListenErr() {
+    CvLock lock(listenMutex);
+    return listenErr;
+}
+
+bool SharedMemory::isThreadAvailable(int slot) {
+    CvLock lock(*threadMutex.at(slot));
+    const bool was = threadAvailable.at(slot);
+    threadAvailable[slot] = false;
+    return was;
+}
+
+void SharedMemory::makeThreadAvailable(int slot) {
+    CvLock lock(*threadMutex.at(slot));
+    threadAvailable.at(slot) = true;
+}
+
+bool SharedMemory::peekThreadAvailable(int slot) {
+    CvLock lock(*threadMutex.at(slot));
+    return threadAvailable.at(slot);
+}
+
+void SharedMemory::setTheClients(int slot, TCPSock* sock) {
+    CvLock lock(*socketMutex.at(slot));
+    theClients.at(slot) = sock;
+    connectedAt[slot].updateTime();
+}
+
+uint32_t SharedMemory::connectedFor(int slot) {
+    CvLock lock(*socketMutex.at(slot));
+    return connectedAt.at(slot).timeElapsed();
+}
+
+bool SharedMemory::theClientsNULL(int slot) {
+    CvLock lock(*socketMutex.at(slot));
+    return theClients.at(slot) == nullptr;
+}
+
+void SharedMemory::deleteTheClients(int slot) {
+    CvLock lock(*socketMutex.at(slot));
+    delete theClients.at(slot);
+    theClients[slot] = nullptr;
+}
+
+bool SharedMemory::connectionIsOpen(int slot) {
+    CvLock lock(*socketMutex.at(slot));
+    return theClients.at(slot)->connectionOpen();
+}
+
+bool SharedMemory::getRemoteIP(int slot, std::string& out) {
+    CvLock lock(*socketMutex.at(slot));
+    TCPSock* s = theClients.at(slot);
+    if (s == nullptr) return false;
+    out = s->getRemoteIP();
+    return true;
+}
+
+bool SharedMemory::getRemotePort(int slot, int& out) {
+    CvLock lock(*socketMutex.at(slot));
+    TCPSock* s = theClients.at(slot);
+    if (s == nullptr) return false;
+    out = s->getRemotePort();
+    return true;
+}
+
+int SharedMemory::sendMessage(int slot, unsigned char* data, int len) {
+    CvLock lock(*socketMutex.at(slot));
+    return theClients.at(slot)->sendMessage(data, len);
+}
+
+int SharedMemory::recvMessage(int slot, unsigned char* chunk, unsigned long received) {
+    CvMutex& m = *socketMutex.at(slot);
+    const unsigned long chunkSize = static_cast<unsigned long>(bufferSize);
+    unsigned long allowance = chunkSize;
+    if (recvRate != 0) {
+        const unsigned long rate = static_cast<unsigned long>(recvRate);
+        if (received >= rate) return 0;
+        allowance = rate - received;
+        if (allowance > chunkSize) allowance = chunkSize;
+    }
+    if (allowance < kMinRead) return 0;
+    CvLock lock(m);
+    return theClients.at(slot)->recvMessage(chunk, static_cast<int>(allowance));
+}
+
+int SharedMemory::recvBufferGetSize(int slot) {
+    CvLock lock(*bufferMutex.at(slot));
+    return static_cast<int>(recvBuffer.at(slot)->size());
+}
+
+void SharedMemory::recvBufferClearData(int slot) {
+    CvLock lock(*bufferMutex.at(slot));
+    recvBuffer.at(slot)->clear();
+}
+
+void SharedMemory::recvBufferAddData(int slot, unsigned char* data, int len) {
+    CvLock lock(*bufferMutex.at(slot));
+    copyIn(*recvBuffer.at(slot), data, len);
+}
+
+void SharedMemory::recvBufferGetData(int slot, CvBytes* out) {
+    CvLock lock(*bufferMutex.at(slot));
+    CvBytes* in = recvBuffer.at(slot);
+    if (in->size() > 0) out->append(in);
+    in->clear();
+}
+
+int SharedMemory::sendBufferGetSize(int slot) {
+    CvLock lock(*bufferMutex.at(slot));
+    return static_cast<int>(sendBuffer.at(slot)->size());
+}
+
+void SharedMemory::sendBufferClearData(int slot) {
+    CvLock lock(*bufferMutex.at(slot));
+    sendBuffer.at(slot)->clear();
+}
+
+bool SharedMemory::sendBufferAddData(int slot, CvBytes* bytes) {
+    CvLock lock(*bufferMutex.at(slot));
+    CvBytes* queue = sendBuffer.at(slot);
+    if (bytes->size() == 0) return true;
+    if (static_cast<uint64_t>(queue->size()) + bytes->size() > static_cast<uint64_t>(CV_MAX_SEND_BACKLOG)) return false;
+    queue->append(bytes);
+    return true;
+}
+
+bool SharedMemory::fillOutputBuffer(int slot, int& count, unsigned char* chunk) {
+    CvLock lock(*bufferMutex.at(slot));
+    const CvBytes* queue = sendBuffer.at(slot);
+    count = 0;
+    const int queued = static_cast<int>(queue->size());
+    while (count < queued && count < bufferSize) {
+        chunk[count] = queue->getByte(count);
+        ++count;
+    }
+    return queued > 0;
+}
+
+void SharedMemory::removeSentBytes(int slot, int n) {
+    CvLock lock(*bufferMutex.at(slot));
+    CvBytes* queue = sendBuffer.at(slot);
+    if (n < 0 || static_cast<uint32_t>(n) > queue->size()) GlobalSettings::handleError("SharedMemory::removeSentBytes()");
+    queue->removeFront(n);
+}
+
+void SharedMemory::setClientIsNew(int slot, bool isNew) {
+    CvLock lock(*bufferMutex.at(slot));
+    clientIsNew.at(slot) = isNew;
+}
+
+bool SharedMemory::getClientIsNew(int slot) {
+    CvLock lock(*bufferMutex.at(slot));
+    const bool was = clientIsNew.at(slot);
+    clientIsNew[slot] = false;
+    return was;
+}
+
+void SharedMemory::disconnectThread(int slot) {
+    CvLock lock(*disconnectMutex.at(slot));
+    disconnectFlag.at(slot) = true;
+}
+
+bool SharedMemory::checkDisconnect(int slot) {
+    CvLock lock(*disconnectMutex.at(slot));
+    return disconnectFlag.at(slot);
+}
+
+void SharedMemory::resetDisconnect(int slot) {
+    CvLock lock(*disconnectMutex.at(slot));
+    disconnectFlag.at(slot) = false;
+    handshakeDone.at(slot) = false;
+}
+
+void SharedMemory::setHandshakeDone(int slot) {
+    CvLock lock(*disconnectMutex.at(slot));
+    handshakeDone.at(slot) = true;
+}
+
+bool SharedMemory::getHandshakeDone(int slot) {
+    CvLock lock(*disconnectMutex.at(slot));
+    return handshakeDone.at(slot);
+}
+
+}  // namespace cvlink

@@ -1,0 +1,140 @@
+// Everything the engine's calling thread, its listener thread and its socket
+// threads share: per slot the socket, the two byte buffers and a few flags,
+// each guarded by a lock of that slot; besides them the engine-wide limits,
+// the stop flags and the listener's status and error text. Every operation
+// takes exactly one lock and holds no other, so there is no lock order.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "corvel/lowlevel/CvBytes.h"
+#include "corvel/lowlevel/CvMutex.h"
+#include "corvel/lowlevel/CvTime.h"
+#include "corvel/lowlevel/Object.h"
+#include "corvel/lowlevel/TCPSock.h"
+
+enum CVThreadStatus {
+    CV_NOT_RUNNING = 0,
+    CV_RUNNING = 1,
+    CV_SOCKET_ERROR = 2,
+};
+
+// The most bytes a slot keeps received and not yet taken: its socket thread
+// stops reading there, and the peer is held back by its own socket.
+constexpr int CV_MAX_RECV_BACKLOG = 1 << 20;
+// The most bytes a slot keeps queued and not yet sent: a peer that stops
+// reading must not make us fill memory, so passing it ends the connection.
+constexpr int CV_MAX_SEND_BACKLOG = 4 << 20;
+
+namespace cvlink {
+
+class SharedMemory : public Object {
+public:
+    SharedMemory();
+    ~SharedMemory() override;
+    SharedMemory(const SharedMemory&) = delete;
+    SharedMemory& operator=(const SharedMemory&) = delete;
+
+    void initialize();
+    void clearVectors();
+
+    // Limits: written before the threads exist, read-only afterwards.
+    int getMaxConnections() const { return maxConnections; }
+    void setMaxConnections(int n) { maxConnections = n; }
+    int getBufferSize() const { return bufferSize; }
+    void setBufferSize(int n) { bufferSize = n; }
+    long getRecvRate() const { return recvRate; }
+    void setRecvRate(long bytesPerSecond) { recvRate = bytesPerSecond; }
+    int getTimeoutSeconds() const { return timeoutSeconds; }
+    void setTimeoutSeconds(int s) { timeoutSeconds = s; }
+    // Milliseconds a new connection may take to finish its handshake before
+    // its socket thread ends it; 0 means no limit.
+    int getHandshakeTimeout() const { return handshakeTimeoutMs; }
+    void setHandshakeTimeout(int ms) { handshakeTimeoutMs = ms; }
+
+    // Flags polled without a lock.
+    CVThreadStatus getTcpListenerStatus() const { return tcpListenerStatus.load(); }
+    void setTcpListenerStatus(CVThreadStatus s) { tcpListenerStatus.store(s); }
+    bool getKillThreads() const { return killThreads.load(); }
+    void setKillThreads(bool b) { killThreads.store(b); }
+    bool getKillListener() const { return killListener.load(); }
+    void setKillListener(bool b) { killListener.store(b); }
+    bool getIsInitialized() const { return isInitialized.load(); }
+    void setIsInitialized(bool b) { isInitialized.store(b); }
+
+    void setListenErr(const std::string& text);
+    std::string getListenErr();
+
+    // threadMutex
+    bool isThreadAvailable(int slot);
+    void makeThreadAvailable(int slot);
+    // The flag as it is, without claiming the slot.
+    bool peekThreadAvailable(int slot);
+
+    // socketMutex
+    // Also notes when the slot took the socket.
+    void setTheClients(int slot, TCPSock* sock);
+    // Milliseconds since the slot took its socket.
+    uint32_t connectedFor(int slot);
+    bool theClientsNULL(int slot);
+    void deleteTheClients(int slot);
+    bool connectionIsOpen(int slot);
+    bool getRemoteIP(int slot, std::string& out);
+    bool getRemotePort(int slot, int& out);
+    int sendMessage(int slot, unsigned char* data, int len);
+    int recvMessage(int slot, unsigned char* chunk, unsigned long received);
+
+    // bufferMutex
+    int recvBufferGetSize(int slot);
+    void recvBufferClearData(int slot);
+    void recvBufferAddData(int slot, unsigned char* data, int len);
+    void recvBufferGetData(int slot, CvBytes* out);
+    int sendBufferGetSize(int slot);
+    void sendBufferClearData(int slot);
+    // False, with nothing queued, when the bytes would take the queue past
+    // CV_MAX_SEND_BACKLOG.
+    bool sendBufferAddData(int slot, CvBytes* bytes);
+    bool fillOutputBuffer(int slot, int& count, unsigned char* chunk);
+    void removeSentBytes(int slot, int n);
+    void setClientIsNew(int slot, bool isNew);
+    bool getClientIsNew(int slot);
+
+    // disconnectMutex
+    void disconnectThread(int slot);
+    bool checkDisconnect(int slot);
+    // Clears the disconnect request and the handshake mark of the slot.
+    void resetDisconnect(int slot);
+    void setHandshakeDone(int slot);
+    bool getHandshakeDone(int slot);
+
+private:
+    // Flags live in char vectors: the entries of a vector<bool> share words,
+    // and neighbouring slots are written under different locks.
+    std::vector<CvMutex*> threadMutex;
+    std::vector<char> threadAvailable;
+    std::vector<CvMutex*> socketMutex;
+    std::vector<TCPSock*> theClients;
+    std::vector<CvTime> connectedAt;
+    std::vector<CvMutex*> bufferMutex;
+    std::vector<CvBytes*> recvBuffer;
+    std::vector<CvBytes*> sendBuffer;
+    std::vector<char> clientIsNew;
+    std::vector<CvMutex*> disconnectMutex;
+    std::vector<char> disconnectFlag;
+    std::vector<char> handshakeDone;
+    CvMutex listenMutex;
+    std::string listenErr;
+    std::atomic<CVThreadStatus> tcpListenerStatus;
+    long recvRate;
+    int bufferSize;
+    int maxConnections;
+    int timeoutSeconds;
+    int handshakeTimeoutMs;
+    std::atomic<bool> killThreads;
+    std::atomic<bool> isInitialized;
+    std::atomic<bool> killListener;
+};
+
+}  // namespace cvlink

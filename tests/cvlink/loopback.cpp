@@ -1,0 +1,191 @@
+#include "loopback.h"
+
+#include <cerrno>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include "platform/threads.h"
+
+namespace loopback {
+
+namespace {
+
+sockaddr_in loopbackAddr(int port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return a;
+}
+
+void nonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL, 0) | O_NONBLOCK); }
+
+// A socket bound to a loopback port the system picks; the port comes back.
+int boundSocket(int type, int& port) {
+    int fd = ::socket(AF_INET, type, 0);
+    sockaddr_in a = loopbackAddr(0);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+    return fd;
+}
+
+}  // namespace
+
+bool within(int ms, const std::function<bool()>& cond) {
+    for (int i = 0; i < ms; ++i) {
+        if (cond()) return true;
+        qv::thread::sleepMs(1);
+    }
+    return cond();
+}
+
+DeadPort::DeadPort(int type) : fd(boundSocket(type, port)) {}
+
+DeadPort::~DeadPort() { ::close(fd); }
+
+int freePort(int type) { return DeadPort(type).port; }
+
+int rawConnect(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to = loopbackAddr(port);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+RawPeer RawPeer::adopt(int fd) {
+    RawPeer p;
+    p.fd = fd;
+    if (fd >= 0) nonBlocking(fd);
+    return p;
+}
+
+RawPeer::~RawPeer() { close(); }
+
+bool RawPeer::connectTo(int port) {
+    close();
+    fd = rawConnect(port);
+    if (fd >= 0) nonBlocking(fd);
+    return fd >= 0;
+}
+
+long RawPeer::sendSome(const Bytes& b) {
+    if (b.empty()) return 0;
+    long n = ::send(fd, b.data(), b.size(), MSG_NOSIGNAL);
+    return n < 0 ? 0 : n;
+}
+
+bool RawPeer::send(const Bytes& b) {
+    size_t done = 0;
+    return within2s([&] {
+        if (done < b.size()) {
+            long n = ::send(fd, b.data() + done, b.size() - done, MSG_NOSIGNAL);
+            if (n > 0) done += static_cast<size_t>(n);
+        }
+        return done == b.size();
+    });
+}
+
+Bytes RawPeer::take() {
+    Bytes out;
+    out.swap(pending);
+    uint8_t buf[65536];
+    for (;;) {
+        long n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        out.insert(out.end(), buf, buf + n);
+    }
+    return out;
+}
+
+Bytes RawPeer::read(size_t n) {
+    Bytes out;
+    within2s([&] {
+        Bytes more = take();
+        out.insert(out.end(), more.begin(), more.end());
+        return out.size() >= n;
+    });
+    return out;
+}
+
+bool RawPeer::closedWithin(int ms) {
+    return within(ms, [&] {
+        uint8_t buf[4096];
+        long n = ::recv(fd, buf, sizeof buf, 0);
+        if (n > 0) pending.insert(pending.end(), buf, buf + n);
+        return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+    });
+}
+
+void RawPeer::reset() {
+    if (fd < 0) return;
+    linger hard{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    close();
+}
+
+void RawPeer::close() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+int RawPeer::localPort() const {
+    sockaddr_in own{};
+    socklen_t len = sizeof own;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&own), &len);
+    return ntohs(own.sin_port);
+}
+
+RawServer::RawServer() : fd(boundSocket(SOCK_STREAM, port)) {
+    ::listen(fd, 8);
+    nonBlocking(fd);
+}
+
+RawServer::~RawServer() { ::close(fd); }
+
+RawPeer RawServer::accept() {
+    int got = -1;
+    within2s([&] { return (got = ::accept(fd, nullptr, nullptr)) >= 0; });
+    return RawPeer::adopt(got);
+}
+
+RawUdp::RawUdp() : fd(boundSocket(SOCK_DGRAM, port)) {
+    nonBlocking(fd);
+}
+
+RawUdp::~RawUdp() { ::close(fd); }
+
+bool RawUdp::sendTo(int to, const Bytes& b) {
+    sockaddr_in a = loopbackAddr(to);
+    return ::sendto(fd, b.data(), b.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a) == static_cast<long>(b.size());
+}
+
+Bytes RawUdp::receive() {
+    Bytes out(65536);
+    long n = -1;
+    within2s([&] { return (n = ::recv(fd, out.data(), out.size(), 0)) >= 0; });
+    out.resize(n < 0 ? 0 : static_cast<size_t>(n));
+    return out;
+}
+
+Bytes frame(uint8_t module, const Bytes& body) {
+    Bytes f = {'C', 'O', 'R', module, static_cast<uint8_t>(body.size() >> 8), static_cast<uint8_t>(body.size())};
+    f.insert(f.end(), body.begin(), body.end());
+    return f;
+}
+
+Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+}  // namespace loopback

@@ -1,0 +1,104 @@
+// Helpers for tests on loopback sockets: bounded polling, free ports, and a
+// peer made of plain system calls that can say and do what the library never
+// would.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+namespace loopback {
+
+using Bytes = std::vector<uint8_t>;
+
+// Bounded polling: true as soon as cond holds, false after about ms milliseconds.
+bool within(int ms, const std::function<bool()>& cond);
+inline bool within2s(const std::function<bool()>& cond) { return within(2000, cond); }
+
+// A loopback port held bound but not listening, so connects to it are refused
+// and nobody else takes it meanwhile.
+class DeadPort {
+public:
+    explicit DeadPort(int type = SOCK_STREAM);
+    ~DeadPort();
+    DeadPort(const DeadPort&) = delete;
+    DeadPort& operator=(const DeadPort&) = delete;
+    int port = 0;  // before fd, which is made with it
+    int fd;
+};
+
+int freePort(int type = SOCK_STREAM);
+
+// A blocking connect with the plain system calls; -1 on failure.
+int rawConnect(int port);
+
+// One TCP connection of plain system calls, non-blocking once connected.
+class RawPeer {
+public:
+    RawPeer() = default;
+    explicit RawPeer(int port) { connectTo(port); }
+    // Adopts a connected socket.
+    static RawPeer adopt(int fd);
+    ~RawPeer();
+    RawPeer(RawPeer&& o) noexcept : fd(o.fd) { o.fd = -1; }
+    RawPeer(const RawPeer&) = delete;
+    RawPeer& operator=(const RawPeer&) = delete;
+
+    bool connectTo(int port);
+    bool ok() const { return fd >= 0; }
+    // Sends everything, waiting up to two seconds for room.
+    bool send(const Bytes& b);
+    // Sends what the socket takes now; the count taken.
+    long sendSome(const Bytes& b);
+    // Whatever has arrived, without waiting.
+    Bytes take();
+    // Waits up to two seconds until n bytes have arrived in all and returns them.
+    Bytes read(size_t n);
+    // True once the other side has closed (waits up to ms milliseconds).
+    bool closedWithin(int ms);
+    // Closes with a reset instead of an orderly close.
+    void reset();
+    void close();
+    int localPort() const;
+
+    int fd = -1;
+    Bytes pending;  // bytes read while looking for the close
+};
+
+// A listening socket of plain system calls, to play a server.
+class RawServer {
+public:
+    RawServer();
+    ~RawServer();
+    RawServer(const RawServer&) = delete;
+    RawServer& operator=(const RawServer&) = delete;
+    // Waits up to two seconds for one connection.
+    RawPeer accept();
+    int port = 0;  // before fd, which is made with it
+    int fd = -1;
+};
+
+// A UDP socket of plain system calls on a loopback port of its own.
+class RawUdp {
+public:
+    RawUdp();
+    ~RawUdp();
+    RawUdp(const RawUdp&) = delete;
+    RawUdp& operator=(const RawUdp&) = delete;
+    bool sendTo(int port, const Bytes& b);
+    // One datagram, waiting up to two seconds; empty when none came.
+    Bytes receive();
+    int port = 0;  // before fd, which is made with it
+    int fd = -1;
+};
+
+// A frame: "COR", the module type, the body size (16 bits, big-endian), the body.
+Bytes frame(uint8_t module, const Bytes& body);
+Bytes operator+(Bytes a, const Bytes& b);
+Bytes text(const std::string& s);
+
+}  // namespace loopback
