@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CvConnect.h"
+#include "corvel/CorvelEngine.h"
 #include "corvel/ModuleTypes.h"
 #include "corvel/lowlevel/CVError.h"
 #include "corvel/lowlevel/CvBytes.h"

@@ -78,6 +78,14 @@ Handle acceptFrom(Handle listener, sockaddr_storage& peer, int& err);
 long sendSome(Handle h, const void* data, std::size_t len, int& err);
 long recvSome(Handle h, void* buf, std::size_t len, int& err);
 
+// Datagrams. sendTo sends one datagram; -1 with err on failure.
+bool allowBroadcast(Handle h, int& err);
+long sendTo(Handle h, const void* data, std::size_t len, const sockaddr* to, socklen_t toLen, int& err);
+// Takes one waiting datagram. The result is the datagram's full length even
+// when it was longer than len (only len bytes are kept), so the caller can tell
+// a cut datagram; -1 with err on failure (kWouldBlock when none waits).
+long recvFrom(Handle h, void* buf, std::size_t len, sockaddr_storage& from, int& err);
+
 bool closeHandle(Handle h, int& err);
 
 }  // namespace qv::sock

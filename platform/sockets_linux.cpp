@@ -250,6 +250,24 @@ long recvSome(Handle h, void* buf, std::size_t len, int& err) {
     return transfer([&] { return ::recv(h, buf, len, 0); }, err);
 }
 
+bool allowBroadcast(Handle h, int& err) {
+    int on = 1;
+    return succeeded(setsockopt(h, SOL_SOCKET, SO_BROADCAST, &on, sizeof on), err);
+}
+
+long sendTo(Handle h, const void* data, std::size_t len, const sockaddr* to, socklen_t toLen, int& err) {
+    return transfer([&] { return ::sendto(h, data, len, MSG_NOSIGNAL, to, toLen); }, err);
+}
+
+long recvFrom(Handle h, void* buf, std::size_t len, sockaddr_storage& from, int& err) {
+    return transfer(
+        [&] {
+            socklen_t fromLen = sizeof from;
+            return ::recvfrom(h, buf, len, MSG_TRUNC, reinterpret_cast<sockaddr*>(&from), &fromLen);
+        },
+        err);
+}
+
 bool closeHandle(Handle h, int& err) {
     // The descriptor is gone after close() even when it reports EINTR.
     if (::close(h) != 0 && errno != EINTR) {

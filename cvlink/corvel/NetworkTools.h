@@ -1,0 +1,90 @@
+// The message layer of one engine: frames outgoing messages onto a slot's
+// send buffer, cuts a slot's received bytes into messages sorted by module
+// type, keeps the optional UDP socket, the engine's error text and log, and
+// watches how fast each slot's send buffer drains. Used by the calling thread
+// only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "corvel/ConnectionBuffer.h"
+#include "corvel/HeaderPro.h"
+#include "corvel/LogWriter.h"
+#include "corvel/ModuleTypes.h"
+#include "corvel/UDPReceiver.h"
+#include "corvel/lowlevel/CvBytes.h"
+#include "corvel/lowlevel/CvTime.h"
+#include "corvel/lowlevel/NetworkEngine.h"
+#include "corvel/lowlevel/Object.h"
+#include "corvel/lowlevel/UDPSock.h"
+
+// The largest body of a frame: it must also fit one datagram with its header.
+constexpr uint32_t CV_MAX_MESSAGE = 65527;
+// How long the server side of a new connection waits for the client's JOIN.
+constexpr uint32_t CV_JOIN_WAIT_MS = 20000;
+// A connection whose handshake is not done this long after it reached its
+// slot is ended by the slot's socket thread, even when nobody polls the
+// slot. A second later than the wait itself, so that a slot that is polled
+// fails by the handshake's own rule first.
+constexpr uint32_t CV_HANDSHAKE_LIMIT_MS = CV_JOIN_WAIT_MS + 1000;
+
+namespace cvlink {
+
+class NetworkTools : public Object {
+public:
+    explicit NetworkTools(NetworkEngine* engine);
+    ~NetworkTools() override;
+    NetworkTools(const NetworkTools&) = delete;
+    NetworkTools& operator=(const NetworkTools&) = delete;
+
+    void setBufferSize(unsigned kb);
+    bool initialize();
+
+    void sendTCP(int slot, ModuleTypes module, CvBytes& body);
+    // The oldest stored message of the type for the slot (the caller owns
+    // it), or null.
+    CvBytes* getMessage(int slot, ModuleTypes module, bool useUDP);
+    // Forgets everything received on the slot: stored messages and a frame
+    // cut short, so nothing of one connection runs on into the next.
+    void clearMessages(int slot);
+    bool isCongested(int slot) const { return congested.at(static_cast<size_t>(slot)) != 0; }
+    int getUnsentBytes(int slot) { return engine->getUnsentBytes(slot); }
+
+    bool activateUDP(int port);
+    void sendUDP(int slot, ModuleTypes module, CvBytes body, uint16_t port);
+    uint32_t serverNewUDP(int slot, uint16_t clientPort);
+    void clientNewUDP(uint32_t udpID, int slot, uint16_t serverPort);
+    bool getUdpActive() const { return udpActive; }
+    uint16_t getUdpPort() const { return udpPort; }
+    bool getUdpOK() const { return udpOK; }
+
+    void setErrMsg(const std::string& text);
+    std::string getErrMsg() const { return errMsg; }
+    void writeLog(const std::string& text) { logWriter->writeLog(text); }
+    void enableLogging() { logWriter->enableLogging(); }
+    void displayLogEvents() { logWriter->displayLogEvents(); }
+
+private:
+    void updateCongestion();
+
+    std::vector<HeaderPro*> parsers;
+    std::vector<ConnectionBuffer*> stores;
+    NetworkEngine* engine;
+    LogWriter* logWriter;
+    std::vector<char> serverSide;
+    std::vector<char> congested;
+    std::vector<uint32_t> windowBytes;
+    UDPReceiver udpReceiver;
+    UDPSock udpSock;
+    CvTime windowTimer;
+    std::string errMsg;
+    uint32_t bufferKB;
+    uint16_t socketChunk;
+    uint16_t udpPort;
+    bool udpActive;
+    bool udpOK;
+};
+
+}  // namespace cvlink
