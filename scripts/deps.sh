@@ -8,7 +8,7 @@ play_packages=(
     liballegro4-dev liballeggl4-dev libloadpng4-dev libfreetype-dev libpng-dev zlib1g-dev
     libgl-dev libglu1-mesa-dev libgl1-mesa-dri
     libopenal-dev libvorbis-dev libogg-dev
-    libgtest-dev libbenchmark-dev
+    libgtest-dev libbenchmark-dev libenet-dev
 )
 test_packages=(
     xvfb xauth xdotool fonts-dejavu-core
