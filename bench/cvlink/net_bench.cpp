@@ -4,11 +4,13 @@
 // server echoes (round trips) or only counts (messages per second). The
 // engine's own socket threads keep their polling sleeps; the figures show
 // what those cost. Last, the CPU an engine with six connected, idle slots
-// takes while it is polled at the game's 50 ticks per second.
+// takes while it is polled at the game's 50 ticks per second, beside six bare
+// threads that only sleep 1 ms at a time.
 //
 // After the runs a table gives every figure side by side and the engine's
 // ratios to the floor.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -365,6 +368,7 @@ void registerTransport(const char* name, void (*rtt)(benchmark::State&, const ch
 // --- idle CPU -----------------------------------------------------------------
 
 double g_idleCpuPercent = -1;
+double g_sleepersCpuPercent = -1;
 
 double cpuSeconds() {
     rusage u{};
@@ -425,6 +429,29 @@ void idleEngine(benchmark::State& state) {
     for (int fd : peers) ::close(fd);
 }
 
+// The same number of threads doing nothing but the socket threads' 1 ms
+// sleep: what waking up that often costs on this machine by itself.
+void sleepingThreads(benchmark::State& state) {
+    for (auto _ : state) {
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 6; ++i)
+            threads.emplace_back([&] {
+                while (!stop) qv::thread::sleepMs(1);
+            });
+        const double cpu0 = cpuSeconds();
+        const auto t0 = Clock::now();
+        qv::thread::sleepMs(2000);
+        const double wall = seconds(Clock::now() - t0);
+        const double cpu = cpuSeconds() - cpu0;
+        stop = true;
+        for (auto& t : threads) t.join();
+        state.SetIterationTime(wall);
+        g_sleepersCpuPercent = 100 * cpu / wall;
+    }
+    state.counters["cpu_percent"] = g_sleepersCpuPercent;
+}
+
 void printTable() {
     std::cout << "\nSide by side (round trip median / 99th percentile in microseconds, messages per second):\n";
     std::cout << std::left << std::setw(12) << "transport" << std::setw(8) << "size" << std::right << std::setw(12)
@@ -449,6 +476,9 @@ void printTable() {
     if (g_idleCpuPercent >= 0)
         std::cout << "\nIdle engine, six connected slots, polled at 50 Hz: " << std::setprecision(2) << g_idleCpuPercent
                   << " % of one core\n";
+    if (g_sleepersCpuPercent >= 0)
+        std::cout << "Six bare threads sleeping 1 ms in a loop, for comparison: " << std::setprecision(2)
+                  << g_sleepersCpuPercent << " % of one core\n";
 }
 
 }  // namespace
@@ -466,6 +496,7 @@ int main(int argc, char** argv) {
     std::cout << "ENet is not installed (libenet-dev): its figures are left out.\n";
 #endif
     benchmark::RegisterBenchmark("IdleEngine/six_slots", idleEngine)->Iterations(1)->UseManualTime();
+    benchmark::RegisterBenchmark("IdleEngine/six_sleeping_threads", sleepingThreads)->Iterations(1)->UseManualTime();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
