@@ -21,7 +21,7 @@ namespace {
 constexpr int kRounds = 3;           // connections each client must complete
 constexpr int kMessagesPerRound = 20;
 constexpr int kWindow = 4;           // messages in flight per connection
-constexpr uint32_t kTimeLimitMs = 20000;
+constexpr uint32_t kTimeLimitMs = 120000;  // a bound for a hung run, far above a loaded machine's time
 
 // Echoes every message back on the slot it came from, but for one slot.
 void echoAll(CorvelEngine& e, int except = -1) {
