@@ -1,13 +1,23 @@
 # Shared steps of the tests that drive the real program under X.
-# Needs: $game (the program). Sets: $work (a fresh folder, the working folder), $pid, $wid.
+# Needs: $game (the program); optional $screen (default 1280x1024). Sets: $work
+# (a fresh folder, the working folder), $pid, $wid, and DISPLAY: each test has
+# an X server of its own, so no other window can take its keys.
 
-[ -n "${DISPLAY:-}" ] || { echo "no display"; exit 77; }
+command -v Xvfb >/dev/null || { echo "Xvfb missing"; exit 77; }
 command -v xdotool >/dev/null || { echo "xdotool missing"; exit 1; }
 
 work=$(mktemp -d)
 pid=""
-trap '[ -n "$pid" ] && kill $pid 2>/dev/null; rm -rf "$work"' EXIT
+xpid=""
+trap '[ -n "$pid" ] && kill $pid 2>/dev/null; [ -n "$xpid" ] && kill $xpid 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work"
+
+Xvfb -displayfd 5 -screen 0 "${screen:-1280x1024}x24" -nolisten tcp 5>"$work/.display" 2>/dev/null &
+xpid=$!
+for _ in $(seq 1 100); do [ -s "$work/.display" ] && break; sleep 0.05; done
+[ -s "$work/.display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
+export DISPLAY=":$(head -1 "$work/.display")"
+rm -f "$work/.display"
 
 fail() { echo "FAIL: $*"; echo "--- log"; cat ostdebug.txt 2>/dev/null; exit 1; }
 
