@@ -231,8 +231,8 @@ std::string init_everything() {
     ostdebug("    ...done");
     global.screen_width = width;
     global.screen_height = height;
+    // Any full-screen value, even one other than 1, draws at the 800x600 size class.
     global.current_resolution = global.fullscreen ? 0 : global.windowed_resolution;
-    if (global.fullscreen != 0 && global.fullscreen != 1) global.current_resolution = 0;
 
     ol::Settings::SetOrthographicProjection(800, 600);
     glPointSize(2.0f);

@@ -63,7 +63,8 @@ int scaled(int v) {
 
 float radians(int angle) { return float(angle * 2 * M_PI / 255); }
 
-void replay_text(drawthing d) {
+// Scales the working copy in place; the queued record stays as it was.
+void replay_text(drawthing& d) {
     switch (d.type) {
     case 9: case 10: case 30:
         d.x = scaled(d.x);
@@ -98,7 +99,7 @@ void replay_text(drawthing d) {
     if (d.type == 11 || d.type == 31) ol::Canvas::DisableClipping();
 }
 
-void replay(const drawthing& d) {
+void replay(drawthing& d) {
     const float acc = ol::Settings::GetCircleAccuracy();
     const ol::Rgba col = converted(d.color, d.alpha);
     switch (d.type) {
