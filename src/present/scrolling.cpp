@@ -11,20 +11,29 @@ namespace {
 
 int step_of(int divider) { return MAP_TILE_SIZE / std::max(1, divider); }
 
+// One increment of one axis: back shows the tiles above or to the left.
+void step_back(int& scroll, int& offset, int increment) {
+    offset += increment;
+    if (offset >= MAP_TILE_SIZE) {
+        --scroll;
+        offset -= MAP_TILE_SIZE;
+    }
+}
+
+void step_forward(int& scroll, int& offset, int increment) {
+    offset -= increment;
+    if (offset < 0) {
+        ++scroll;
+        offset += MAP_TILE_SIZE;
+    }
+}
+
 // One smooth step of one axis towards target.
 void approach(int target, int& scroll, int& offset, int increment) {
     if (target < scroll) {
-        offset += increment;
-        if (offset >= MAP_TILE_SIZE) {
-            --scroll;
-            offset -= MAP_TILE_SIZE;
-        }
+        step_back(scroll, offset, increment);
     } else if (target > scroll) {
-        offset -= increment;
-        if (offset < 0) {
-            ++scroll;
-            offset += MAP_TILE_SIZE;
-        }
+        step_forward(scroll, offset, increment);
     } else if (offset != 0) {
         offset = offset < increment ? 0 : offset - increment;
     }
@@ -44,34 +53,12 @@ void check_scrolling(int forcex, int forcey) {
     }
     _map& m = worldmap;
     if (!(input::mouse_b() & 1)) {
-        if (input::key(KEY_LEFT) && m.scroll_x > 0) {
-            m.offset_x += increment;
-            if (m.offset_x > 31) {
-                --m.scroll_x;
-                m.offset_x -= MAP_TILE_SIZE;
-            }
-        }
-        if (input::key(KEY_RIGHT) && !(m.scroll_x + XTILES + 1 > m.l && m.offset_x < increment)) {
-            m.offset_x -= increment;
-            if (m.offset_x < 0) {
-                ++m.scroll_x;
-                m.offset_x += MAP_TILE_SIZE;
-            }
-        }
-        if (input::key(KEY_DOWN) && !(m.scroll_y + YTILES + 1 > m.h && m.offset_y < increment)) {
-            m.offset_y -= increment;
-            if (m.offset_y < 0) {
-                ++m.scroll_y;
-                m.offset_y += MAP_TILE_SIZE;
-            }
-        }
-        if (input::key(KEY_UP) && m.scroll_y > 0) {
-            m.offset_y += increment;
-            if (m.offset_y > 31) {
-                --m.scroll_y;
-                m.offset_y -= MAP_TILE_SIZE;
-            }
-        }
+        if (input::key(KEY_LEFT) && m.scroll_x > 0) step_back(m.scroll_x, m.offset_x, increment);
+        if (input::key(KEY_RIGHT) && !(m.scroll_x + XTILES + 1 > m.l && m.offset_x < increment))
+            step_forward(m.scroll_x, m.offset_x, increment);
+        if (input::key(KEY_DOWN) && !(m.scroll_y + YTILES + 1 > m.h && m.offset_y < increment))
+            step_forward(m.scroll_y, m.offset_y, increment);
+        if (input::key(KEY_UP) && m.scroll_y > 0) step_back(m.scroll_y, m.offset_y, increment);
     }
     if (forcex != -1 && forcey != -1) {
         increment = step_of(global.scroll_divider);
