@@ -11,12 +11,6 @@ namespace {
 
 const char* const kCancelText = "_CANCEL_";
 
-int to_window(int v) {
-    if (global.current_resolution == 1) return int(v * 1.28);
-    if (global.current_resolution == 2) return int(v * 1.6);
-    return v;
-}
-
 // Straight to the screen: the box covers part of the frame the kit still holds.
 void draw_text_box(int x, int y, int w, int h, const char* text, const std::string& title) {
     const int tx = to_window(x), ty = to_window(y);

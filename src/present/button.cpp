@@ -10,12 +10,6 @@ namespace {
 const int kClickSound = 4;  // "05_click.wav"
 
 // Captions are measured in window pixels; positions are logical ones.
-double window_factor() {
-    if (global.current_resolution == 1) return 1.28;
-    if (global.current_resolution == 2) return 1.6;
-    return 1.0;
-}
-
 bool in_big_hexagon(int x, int y, int mx, int my) {
     if (mx > x + 60 && mx < x + 175) return y <= my && my <= y + 200;
     if (x <= mx && mx <= x + 60) {
@@ -58,7 +52,7 @@ void _button::init(int ix, int iy, int iw, int ih, std::string itext, ol::Bitmap
     text = std::move(itext);
     picture = ipicture;
     color = icolor;
-    const double f = window_factor();
+    const double f = window_scale();
     switch (type) {
     case 0:
         textw = int(normal.Width(text) / f);

@@ -55,11 +55,6 @@ void shape(int type, int x, int y, int color, float alpha) {
     d.alpha = alpha;
 }
 
-int scaled(int v) {
-    if (global.current_resolution == 1) return int(v * 1.28);
-    if (global.current_resolution == 2) return int(v * 1.6);
-    return v;
-}
 
 float radians(int angle) { return float(angle * 2 * M_PI / 255); }
 
@@ -67,21 +62,21 @@ float radians(int angle) { return float(angle * 2 * M_PI / 255); }
 void replay_text(drawthing& d) {
     switch (d.type) {
     case 9: case 10: case 30:
-        d.x = scaled(d.x);
-        d.y = scaled(d.y);
+        d.x = to_window(d.x);
+        d.y = to_window(d.y);
         break;
     case 11: case 12:
-        d.x = scaled(d.x);
-        d.y = scaled(d.y);
-        d.w = scaled(d.w);
+        d.x = to_window(d.x);
+        d.y = to_window(d.y);
+        d.w = to_window(d.w);
         break;
     case 31:
-        d.x = scaled(d.x);
-        d.y = scaled(d.y);
-        d.cx = scaled(d.cx);
-        d.cy = scaled(d.cy);
-        d.w = scaled(d.w);
-        d.h = scaled(d.h);
+        d.x = to_window(d.x);
+        d.y = to_window(d.y);
+        d.cx = to_window(d.cx);
+        d.cy = to_window(d.cy);
+        d.w = to_window(d.w);
+        d.h = to_window(d.h);
         break;
     }
     ol::TextRenderer& f = *d.fnt;
@@ -299,6 +294,14 @@ void buffer_clear_to_color(int color) {
 
 void set_normal_blender() { push(28); }
 void set_additive_blender() { push(29); }
+
+double window_scale() {
+    if (global.current_resolution == 1) return 1.28;
+    if (global.current_resolution == 2) return 1.6;
+    return 1.0;
+}
+
+int to_window(int logical) { return int(logical * window_scale()); }
 
 void draw_all(bool refreshcanvas) {
     const size_t n = drawqueue.size();

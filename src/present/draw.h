@@ -55,6 +55,11 @@ void buffer_clear_to_color(int color);
 void set_normal_blender();
 void set_additive_blender();
 
+// Text is placed in window pixels: logical positions times 1.28 (1024x768) or
+// 1.6 (1280x960), truncated toward zero.
+double window_scale();
+int to_window(int logical);
+
 void draw_all(bool refreshcanvas);
 void draw_all(ol::Bitmap* target);
 void copy_screen_to(ol::Bitmap* target);
