@@ -121,6 +121,7 @@ CvBytes* NetworkTools::getMessage(int slot, ModuleTypes module, bool useUDP) {
 void NetworkTools::clearMessages(int slot) {
     stores.at(static_cast<size_t>(slot))->clear();
     parsers.at(static_cast<size_t>(slot))->reset();
+    udpReceiver.releaseSlot(slot);
 }
 
 bool NetworkTools::activateUDP(int port) {

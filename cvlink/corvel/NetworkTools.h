@@ -46,8 +46,9 @@ public:
     // The oldest stored message of the type for the slot (the caller owns
     // it), or null.
     CvBytes* getMessage(int slot, ModuleTypes module, bool useUDP);
-    // Forgets everything received on the slot: stored messages and a frame
-    // cut short, so nothing of one connection runs on into the next.
+    // Forgets everything received on the slot: stored messages, a frame cut
+    // short and the peer's UDP registration, so nothing of one connection
+    // runs on into the next.
     void clearMessages(int slot);
     bool isCongested(int slot) const { return congested.at(static_cast<size_t>(slot)) != 0; }
     int getUnsentBytes(int slot) { return engine->getUnsentBytes(slot); }

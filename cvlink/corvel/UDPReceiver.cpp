@@ -23,7 +23,16 @@ void UDPReceiver::initialize(LogWriter* log, int slots) {
     udpIDs.assign(static_cast<size_t>(slots), 0);
     labels.assign(static_cast<size_t>(slots), std::string());
     clearIDMap();
-    for (int n = 0; n < slots; ++n) registerSlot(static_cast<uint32_t>(n), n, "DUMMY LABEL" + GlobalSettings::intToStr(n));
+    for (int n = 0; n < slots; ++n) registerPlaceholder(n);
+}
+
+void UDPReceiver::registerPlaceholder(int slot) {
+    registerSlot(static_cast<uint32_t>(slot), slot, "DUMMY LABEL" + GlobalSettings::intToStr(slot));
+}
+
+void UDPReceiver::releaseSlot(int slot) {
+    removeMapEntry(slot);
+    registerPlaceholder(slot);
 }
 
 void UDPReceiver::registerSlot(uint32_t id, int slot, const std::string& label) {

@@ -37,6 +37,9 @@ public:
     // The body of one valid datagram (the caller owns it), or null.
     CvBytes* getMessage(UDPSock& socket, unsigned char& module, bool& udpOK, unsigned int& slot);
     void removeMapEntry(int slot);
+    // Puts the slot's placeholder back, so that the datagrams of a peer whose
+    // connection has gone no longer reach whoever takes the slot next.
+    void releaseSlot(int slot);
     void clearIDMap();
     CvBytes* extractMessage(unsigned char& module, const std::string& address, unsigned short port,
                             unsigned int& slot);
@@ -46,6 +49,7 @@ public:
 private:
     void log(const std::string& text);
     void registerSlot(uint32_t id, int slot, const std::string& label);
+    void registerPlaceholder(int slot);
 
     LogWriter* logWriter;
     CvBytes* receiveBuffer;

@@ -11,6 +11,7 @@
 #include "corvel/UDPReceiver.h"
 #include "corvel/lowlevel/UDPSock.h"
 #include "engine_util.h"
+#include "fake_clock.h"
 #include "listen_util.h"
 #include "loopback.h"
 
@@ -18,6 +19,7 @@ namespace {
 
 using cvlink::UDPReceiver;
 using loopback::Bytes;
+using loopback::RawPeer;
 using loopback::RawUdp;
 using loopback::within2s;
 
@@ -330,6 +332,75 @@ TEST_F(UdpPair, BadDatagramsAndBodiesTooLongLeaveUdpWorking) {
     client.sendUDP(link.clientSlot, small);
     ASSERT_TRUE(waitMessage(server, link.serverSlot, got));
     EXPECT_EQ(got.getAsString(), "still here");
+}
+
+// A server with UDP whose slot 0 served a peer that used UDP and now serves
+// one that does not; slot 1 keeps a UDP client, whose polling takes in
+// every datagram that arrives.
+class UdpSlotReuse : public FakeTime {
+protected:
+    void SetUp() override {
+        FakeTime::SetUp();
+        serverUdp = loopback::freePort(SOCK_DGRAM);
+        server = std::make_unique<CorvelEngine>();
+        server->setMaxConnections(2);
+        ASSERT_TRUE(server->enableUDP(static_cast<uint16_t>(serverUdp))) << server->getErrMsg();
+        ASSERT_TRUE(server->initialize());
+        port = listenOnFreePort(*server);
+        ASSERT_GT(port, 0);
+    }
+    void TearDown() override {
+        client.reset();
+        server.reset();
+        FakeTime::TearDown();
+    }
+    // A raw peer on slot 0 that joins with the offer and port given; the UDP
+    // id the server's ACK gave it.
+    uint32_t joinOnSlot0(RawPeer& peer, uint8_t offer, uint16_t udpPort) {
+        EXPECT_TRUE(peer.connectTo(port));
+        EXPECT_TRUE(within2s([&] { return server->getRemoteAddr(0) == "127.0.0.1"; }));
+        EXPECT_TRUE(peer.send(joinFrame("1.80", offer, udpPort)));
+        EXPECT_TRUE(within2s([&] { return server->acceptClient(0); }));
+        const Bytes ack = peer.read(6 + cvlink::CV_ACK_SIZE);
+        if (ack.size() != 6 + cvlink::CV_ACK_SIZE) return 0;
+        return static_cast<uint32_t>(ack[9]) << 24 | static_cast<uint32_t>(ack[10]) << 16 |
+               static_cast<uint32_t>(ack[11]) << 8 | ack[12];
+    }
+
+    std::unique_ptr<CorvelEngine> server, client;
+    int serverUdp = 0, port = 0;
+};
+
+TEST_F(UdpSlotReuse, AFormerPeersDatagramsDoNotReachTheSlotsNextConnection) {
+    RawUdp formerUdp;
+    RawPeer former;
+    const uint32_t id = joinOnSlot0(former, 1, static_cast<uint16_t>(formerUdp.port));
+    ASSERT_FALSE(HasFailure());
+
+    client = std::make_unique<CorvelEngine>();
+    client->setMaxConnections(1);
+    ASSERT_TRUE(client->enableUDP(static_cast<uint16_t>(loopback::freePort(SOCK_DGRAM))));
+    ASSERT_TRUE(client->initialize());
+    const Link link = connectEngines(*server, *client, port);
+    ASSERT_EQ(link.serverSlot, 1);
+    ASSERT_TRUE(server->udpEnabled(1));
+
+    former.close();
+    ASSERT_TRUE(within2s([&] { return !server->isConnected(0); }));
+    clock.advanceMs(2000);
+    RawPeer next;
+    joinOnSlot0(next, 0, 0);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_FALSE(server->udpEnabled(0));
+
+    // The stale datagram is queued before the fresh one, so once the fresh
+    // one is in, the stale one has been read too.
+    ASSERT_TRUE(formerUdp.sendTo(serverUdp, datagram(0, id, 0, {'s'})));
+    CvBytes fresh = cvText("fresh"), got;
+    client->sendUDP(link.clientSlot, fresh);
+    ASSERT_TRUE(waitMessage(*server, 1, got));
+    EXPECT_EQ(got.getAsString(), "fresh");
+    EXPECT_FALSE(server->getMessage(0, got)) << "the former peer's datagram went to the new connection";
 }
 
 }  // namespace
