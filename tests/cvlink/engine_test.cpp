@@ -221,6 +221,7 @@ TEST_F(Engines, DisconnectAndReuseOfTheSlotAfterItsPause) {
     clock.advanceMs(2000);
     Link c;
     ASSERT_TRUE(loopback::within(3000, [&] {
+        clock.advanceMs(10);  // the slot's pause may have begun after the advance above
         c = join(newClient());
         return c.serverSlot == 0;  // a connection that came as the pause ended is tried again
     }));

@@ -356,9 +356,14 @@ protected:
     }
     // A raw peer on slot 0 that joins with the offer and port given; the UDP
     // id the server's ACK gave it.
-    uint32_t joinOnSlot0(RawPeer& peer, uint8_t offer, uint16_t udpPort) {
+    // With reusing set, fake time keeps moving while it waits: the slot's
+    // thread may begin its pause only after the test advanced the clock.
+    uint32_t joinOnSlot0(RawPeer& peer, uint8_t offer, uint16_t udpPort, bool reusing = false) {
         EXPECT_TRUE(peer.connectTo(port));
-        EXPECT_TRUE(within2s([&] { return server->getRemoteAddr(0) == "127.0.0.1"; }));
+        EXPECT_TRUE(within2s([&] {
+            if (reusing) clock.advanceMs(10);
+            return server->getRemoteAddr(0) == "127.0.0.1";
+        }));
         EXPECT_TRUE(peer.send(joinFrame("1.80", offer, udpPort)));
         EXPECT_TRUE(within2s([&] { return server->acceptClient(0); }));
         const Bytes ack = peer.read(6 + cvlink::CV_ACK_SIZE);
@@ -389,7 +394,7 @@ TEST_F(UdpSlotReuse, AFormerPeersDatagramsDoNotReachTheSlotsNextConnection) {
     ASSERT_TRUE(within2s([&] { return !server->isConnected(0); }));
     clock.advanceMs(2000);
     RawPeer next;
-    joinOnSlot0(next, 0, 0);
+    joinOnSlot0(next, 0, 0, true);
     ASSERT_FALSE(HasFailure());
     ASSERT_FALSE(server->udpEnabled(0));
 
