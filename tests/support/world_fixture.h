@@ -15,7 +15,7 @@
 #include "platform/input.h"
 #include "platform/random.h"
 #include "present/particle.h"
-#include "tests/core/testdir.h"
+#include "testdir.h"
 
 namespace world {
 

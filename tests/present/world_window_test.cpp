@@ -12,7 +12,7 @@
 #include "platform/color.h"
 #include "platform/input.h"
 #include "present/minimap.h"
-#include "tests/core/testdir.h"
+#include "testdir.h"
 
 namespace fs = std::filesystem;
 

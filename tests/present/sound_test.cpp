@@ -8,8 +8,8 @@
 #include <filesystem>
 
 #include "core/ostrel.h"
-#include "tests/core/testdir.h"
-#include "tests/sound/sound_fixtures.h"
+#include "testdir.h"
+#include "sound_fixtures.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include "present/button.h"
 
 #include "present/sound.h"
-#include "tests/core/testdir.h"
-#include "tests/sound/sound_fixtures.h"
+#include "testdir.h"
+#include "sound_fixtures.h"
 #include "widget_fixture.h"
 
 namespace {
