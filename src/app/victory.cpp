@@ -1,4 +1,4 @@
-#include "core/victory.h"
+#include "app/victory.h"
 
 #include "present/draw.h"
 #include "platform/color.h"

@@ -9,7 +9,7 @@
 #include "core/logic.h"
 #include "core/map.h"
 #include "core/player.h"
-#include "core/victory.h"
+#include "app/victory.h"
 #include "menus/mainmenu.h"
 #include "menus/mapedit.h"
 #include "net/networking.h"
