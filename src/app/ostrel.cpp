@@ -1,39 +1,30 @@
-#include "core/ostrel.h"
+#include "app/ostrel.h"
 
-#include <GL/gl.h>
+#include <semaphore.h>
 
-#include <algorithm>
-#include <cstdio>
 #include <ctime>
 
+#include "app/logic.h"
+#include "app/victory.h"
 #include "core/logic.h"
 #include "core/map.h"
+#include "core/ostrel.h"
 #include "core/player.h"
-#include "app/victory.h"
 #include "menus/mainmenu.h"
 #include "menus/mapedit.h"
 #include "net/networking.h"
 #include "platform/alleg.h"
 #include "platform/color.h"
 #include "platform/input.h"
+#include "platform/ol.h"
 #include "platform/random.h"
 #include "present/button.h"
+#include "present/core_hooks.h"
+#include "present/draw.h"
+#include "present/draw_map.h"
 #include "present/minimap.h"
 #include "present/mouse.h"
 #include "present/sound.h"
-
-std::atomic<int> counter{0};
-sem_t semaphore;
-_globalsettings global;
-gamestate* game = nullptr;
-int NUM_UNITS = 0;
-_armystats armystats[3];
-unitprops unitstats[MAX_UNIT_TYPES];
-bitmapdat land, river, sea, shoal, buildings, special, mouse, glb, statbmp, sidebarbmp, explode1, nukeboom, bigunits;
-bitmapdat units[MAX_UNIT_TYPES];
-ol::TextRenderer normal, med, big;
-std::string title_music, victory_music, battlemenu_music;
-std::string ingame_music[3];
 
 namespace {
 
@@ -41,7 +32,8 @@ namespace {
 int status() { return __atomic_load_n(&global.gamestatus, __ATOMIC_SEQ_CST); }
 void set_status(int s) { __atomic_store_n(&global.gamestatus, s, __ATOMIC_SEQ_CST); }
 
-const char* const kSettings = "ostrelsettings";
+// The timer wakes the main loop through this.
+sem_t semaphore;
 
 }  // namespace
 
@@ -53,7 +45,7 @@ void timer_handler() {
     sem_post(&semaphore);
 }
 
-void close_button_handler() { set_status(-1); }
+void close_button_handler() { set_status(SCREEN_QUIT); }
 
 // ---------------------------------------------------------------------------
 // Main loop
@@ -76,22 +68,22 @@ int run_due_ticks(std::atomic<int>& due, const std::function<bool()>& running, c
 
 int run_screen(int s) {
     switch (s) {
-    case 0: return menu();
-    case 1: return logic();
-    case 2: return mapedit();
-    case 4: return show_winner();
-    case 5: return intro();
-    case 6: return helpscreen();
-    case 7: {
+    case SCREEN_MENU: return menu();
+    case SCREEN_GAME: return logic();
+    case SCREEN_MAPEDIT: return mapedit();
+    case SCREEN_WINNER: return show_winner();
+    case SCREEN_INTRO: return intro();
+    case SCREEN_HELP: return helpscreen();
+    case SCREEN_NETWORK: {
         int next = network();
-        if (next != 7) {
+        if (next != SCREEN_NETWORK) {
             // The host may have replaced these; the local file is the truth again.
             load_army_settings();
             load_unit_settings();
         }
         return next;
     }
-    case 9: return credits();
+    case SCREEN_CREDITS: return credits();
     default: return s;
     }
 }
@@ -106,16 +98,16 @@ void one_tick() {
         ensure_music_is_playing();
     }
     drawqueue.clear();
-    if (input::key(KEY_LCONTROL) && input::key(KEY_B)) set_status(-1);
-    if (status() != -1) set_status(run_screen(status()));
+    if (input::key(KEY_LCONTROL) && input::key(KEY_B)) set_status(SCREEN_QUIT);
+    if (status() != SCREEN_QUIT) set_status(run_screen(status()));
 }
 
 void main_loop() {
-    while (status() != -1) {
+    while (status() != SCREEN_QUIT) {
         if (counter.load() <= 0) sem_wait(&semaphore);
-        run_due_ticks(counter, [] { return status() != -1; }, one_tick);
+        run_due_ticks(counter, [] { return status() != SCREEN_QUIT; }, one_tick);
         if (!drawqueue.empty()) draw_all(true);
-        if (input::key(KEY_LCONTROL) && input::key(KEY_D) && status() == 1) {
+        if (input::key(KEY_LCONTROL) && input::key(KEY_D) && status() == SCREEN_GAME) {
             save_debug_info();
             save_pathmap_info();
             save_unitmap_info();
@@ -152,7 +144,7 @@ int ostrel_main() {
         return 1;
     }
 
-    set_status(5);
+    set_status(SCREEN_INTRO);
     drawqueue.reserve(500);
     counter.store(0);
     worldmap.reset();
@@ -170,6 +162,7 @@ int ostrel_main() {
 
 std::string init_everything() {
     qv_srand(unsigned(std::time(nullptr)));
+    install_core_hooks();
 
     ostdebug("  Setup::SetupProgram()...");
     if (!ol::Setup::SetupProgram(true, true, true)) return "Couldn't set up the program for some reason.";
@@ -235,7 +228,7 @@ std::string init_everything() {
     global.current_resolution = global.fullscreen ? 0 : global.windowed_resolution;
 
     ol::Settings::SetOrthographicProjection(800, 600);
-    glPointSize(2.0f);
+    ol::Settings::SetPointSize(2.0f);
 
     struct FontSize {
         int w, h;
@@ -310,51 +303,6 @@ std::string init_everything() {
     return "-";
 }
 
-void init_tile_animations() {
-    struct TileSet {
-        short number;
-        bitmapdat* set;
-    };
-    const TileSet sets[] = {{0, &land}, {1, &river}, {2, &sea}, {3, &shoal}, {4, &buildings}, {6, &special}};
-    for (const TileSet& t : sets)
-        for (int i = 0; i < t.set->size; ++i) {
-            int w = t.set->b[size_t(i)]->Width();
-            if (w >= 64) animated_tiles.push_back(animtiles{t.number, short(i), short(w / 32), 0.1f});
-        }
-}
-
-int player_color(int army, int tintnum) {
-    static const int tints[3][4][3] = {
-        {{255, 0, 0}, {255, 120, 0}, {255, 200, 30}, {255, 0, 100}},
-        {{0, 0, 255}, {0, 255, 255}, {0, 100, 255}, {115, 0, 255}},
-        {{0, 200, 0}, {180, 200, 0}, {0, 200, 90}, {140, 230, 65}},
-    };
-    if (army < 0 || army > 2) return makecol(0, 0, 0);
-    int t = (tintnum >= 0 && tintnum <= 2) ? tintnum : 3;
-    return makecol(tints[army][t][0], tints[army][t][1], tints[army][t][2]);
-}
-
-void create_sidebars() {
-    sidebarbmp.destroy();
-    ol::Settings::RestoreOldProjection();
-    for (int p = 0; p < 4; ++p) {
-        ol::Rgba tint(player[p].tintcolor, 80);
-        const int pictures[3] = {0, 1, global.netgame ? 2 : 13};
-        const int sizes[3][2] = {{160, 600}, {160, 600}, {640, 24}};
-        for (int k = 0; k < 3; ++k) {
-            ol::Bitmap* b = new ol::Bitmap(sizes[k][0], sizes[k][1], ol::Rgba(0, 0, 0, 0));
-            sidebarbmp.b.push_back(b);
-            ol::Canvas::SetTo(*b);
-            ol::Canvas::SetPixelWriteMode(ol::COLOR_AND_ALPHA);
-            statbmp.bmp(pictures[k])->Blit(0, 0, ol::TintMode(tint), 1.0f);
-            ol::Canvas::Refresh();
-        }
-        sidebarbmp.size += 3;
-    }
-    ol::Canvas::SetTo(ol::SCREEN_BACKBUF);
-    ol::Settings::SetOrthographicProjection(800, 600);
-}
-
 // ---------------------------------------------------------------------------
 // Shutdown
 
@@ -408,285 +356,6 @@ void shutdown_everything() {
 }
 
 // ---------------------------------------------------------------------------
-// Settings, armies and unit types
-
-void load_global_settings() {
-    global.mspeed = alleg::get_config_int(kSettings, "mousespeed", 2);
-    global.volume = alleg::get_config_int(kSettings, "sfxvolume", 50);
-    global.music_volume = alleg::get_config_int(kSettings, "musicvolume", 50);
-    global.fullscreen = alleg::get_config_int(kSettings, "fullscreen", 0);
-    global.particles = alleg::get_config_int(kSettings, "particles", 1);
-    global.maporder = alleg::get_config_int(kSettings, "maporder", 0);
-    global.windowed_resolution = alleg::get_config_int(kSettings, "windowedres", 0);
-    global.scroll_divider = alleg::get_config_int(kSettings, "scrolldivider", 4);
-    global.AI_scroll_divider = alleg::get_config_int(kSettings, "AIscrolldivider", 2);
-    global.battle_animation = alleg::get_config_int(kSettings, "battleanimation", 1);
-    global.orignetname = alleg::get_config_string(kSettings, "netname", "Default");
-    global.netlobby = alleg::get_config_string(kSettings, "netlobby", "lobby.quorvane.invalid");
-    global.lastmap = alleg::get_config_string(kSettings, "lastmap", "");
-
-    // Volumes outside 0..100 would be heard as silence or worse; keep them in range.
-    global.volume = std::max(0, std::min(100, global.volume));
-    global.music_volume = std::max(0, std::min(100, global.music_volume));
-
-    if (global.scroll_divider < 1 || global.scroll_divider > 16) {
-        global.scroll_divider = 4;
-        alleg::set_config_int(kSettings, "scrolldivider", 4);
-    }
-    if (global.AI_scroll_divider < 1 || global.AI_scroll_divider > 16) {
-        global.AI_scroll_divider = 2;
-        alleg::set_config_int(kSettings, "AIscrolldivider", 2);
-    }
-}
-
-void save_global_settings() {
-    alleg::set_config_int(kSettings, "mousespeed", global.mspeed);
-    alleg::set_config_int(kSettings, "sfxvolume", global.volume);
-    alleg::set_config_int(kSettings, "musicvolume", global.music_volume);
-    alleg::set_config_int(kSettings, "fullscreen", global.fullscreen);
-    alleg::set_config_int(kSettings, "particles", global.particles);
-    alleg::set_config_int(kSettings, "maporder", global.maporder);
-    alleg::set_config_int(kSettings, "windowedres", global.windowed_resolution);
-    alleg::set_config_int(kSettings, "scrolldivider", global.scroll_divider);
-    alleg::set_config_int(kSettings, "AIscrolldivider", global.AI_scroll_divider);
-    alleg::set_config_int(kSettings, "battleanimation", global.battle_animation);
-    alleg::set_config_string(kSettings, "netname", global.orignetname);
-    alleg::set_config_string(kSettings, "lastmap", global.lastmap);
-    alleg::flush_config_file();
-}
-
-void load_army_settings() {
-    static const char* const sections[3] = {"Crimson", "Cobalt", "Pine"};
-    static const char* const kinds[3] = {"BULLET", "FIRE", "EXPLODE"};
-    for (int a = 0; a < 3; ++a) {
-        const char* s = sections[a];
-        _armystats& st = armystats[a];
-        st.pricefraction = alleg::get_config_int(s, "pricefraction", 100);
-        st.movemod = alleg::get_config_int(s, "movemod", 0);
-        st.rangemaxmod = alleg::get_config_int(s, "rangemaxmod", 0);
-        for (int k = 0; k < 3; ++k)
-            st.attackfraction[k] = alleg::get_config_int(s, ("attackfraction_" + std::string(kinds[k])).c_str(), 100);
-        for (int k = 0; k < 3; ++k)
-            st.resistfraction[k] = alleg::get_config_int(s, ("resistfraction_" + std::string(kinds[k])).c_str(), 100);
-    }
-}
-
-namespace {
-
-short read_short(const std::string& section, const char* key, int def) {
-    return short(alleg::get_config_int(section.c_str(), key, def));
-}
-
-// Sound effects are indexed 0..21; -1 is "none".
-short bounded_sound(const std::string& section, const char* key, int def) {
-    short v = read_short(section, key, def);
-    if (v < -1 || v > 21) {
-        ostdebug("Unit type " + section + ": " + key + " " + std::to_string(v) + " is not a sound effect, ignored");
-        return -1;
-    }
-    return v;
-}
-
-}  // namespace
-
-void load_unit_settings() {
-    std::vector<std::string> sections;
-    NUM_UNITS = 0;
-    while (NUM_UNITS <= MAX_UNIT_TYPES - 1) {
-        std::string key = "unit" + std::to_string(NUM_UNITS);
-        std::string v = alleg::get_config_string("unitnames", key.c_str(), "-");
-        if (v == "-") break;
-        sections.push_back(v);
-        ++NUM_UNITS;
-    }
-    ostdebug(NUM_UNITS);
-
-    for (int t = 0; t < NUM_UNITS; ++t) {
-        const std::string& s = sections[size_t(t)];
-        unitprops& u = unitstats[t];
-        u = unitprops();
-        u._move = read_short(s, "move", 0);
-        u.movetype = read_short(s, "movetype", 0);
-        if (u.movetype < 0 || u.movetype > 6) {
-            ostdebug("Unit type " + s + ": movetype " + std::to_string(u.movetype) + " is out of range, using 0");
-            u.movetype = 0;
-        }
-        u.attacktype = read_short(s, "attacktype", 0);
-        u.basetype = read_short(s, "basetype", 0);
-        u._rangemin = read_short(s, "rangemin", 0);
-        u._rangemax = read_short(s, "rangemax", 0);
-        u._price = alleg::get_config_int(s.c_str(), "price", 0);
-        u.description = alleg::get_config_string(s.c_str(), "description", "");
-        u.loadcapacity = read_short(s, "loadcapacity", 0);
-        if (u.loadcapacity < 0) u.loadcapacity = 0;
-        if (u.loadcapacity > 2) u.loadcapacity = 2;
-        u.loadtype = read_short(s, "loadtype", 0);
-        if (u.loadtype == 0) u.loadcapacity = 0;
-        u.canhit = read_short(s, "canhit", 0);
-        u.attackparticle = read_short(s, "attackparticle", 0);
-        u.attacksound = bounded_sound(s, "attacksound", 0);
-        u.movesound = bounded_sound(s, "movesound", 5);
-        u.moveparticle = read_short(s, "moveparticle", 0);
-        u.cancapture = alleg::get_config_int(s.c_str(), "cancapture", 0) != 0;
-        u.isarmy[0] = alleg::get_config_int(s.c_str(), "isarmy1", 1) != 0;
-        u.isarmy[1] = alleg::get_config_int(s.c_str(), "isarmy2", 1) != 0;
-        u.isarmy[2] = alleg::get_config_int(s.c_str(), "isarmy3", 1) != 0;
-        u.techlevel = read_short(s, "techlevel", 2);
-        u.attacksburn = alleg::get_config_int(s.c_str(), "attacksburn", 0) != 0;
-        u.healthdrawhack = alleg::get_config_int(s.c_str(), "healthdepdraw", 0) != 0;
-        u.blastradius = read_short(s, "blastradius", 0);
-        if (u.blastradius < 0) u.blastradius = 0;
-        u.attackdelay = read_short(s, "attackdelay", 0);
-        if (u.attackdelay < 0) u.attackdelay = 0;
-        for (int k = 0; k < 3; ++k) u._attack[k] = read_short(s, ("attack" + std::to_string(k)).c_str(), 0);
-        for (int k = 0; k < 3; ++k) u._resist[k] = read_short(s, ("resist" + std::to_string(k)).c_str(), 0);
-        u.name = s;
-        for (char& c : u.name)
-            if (c == '_') c = ' ';
-        ostdebug("loaded " + u.name);
-    }
-}
-
-int load_characters() {
-    character.reserve(3);
-    for (int n = 1; n <= 3; ++n) {
-        _character* c = new _character;
-        character.push_back(c);
-        c->name = alleg::get_config_string("armies", ("army" + std::to_string(n) + "_name").c_str(), "army");
-        c->description =
-            alleg::get_config_string("armies", ("army" + std::to_string(n) + "_description").c_str(), "-");
-        std::string pic = "data/graphics/army" + std::to_string(n) + ".png";
-        c->picture = new ol::Bitmap(pic.c_str(), 0);
-    }
-    return 0;
-}
-
-std::string unit_name(int type) {
-    if (type < 0 || type >= NUM_UNITS) return "-";
-    return unitstats[type].name;
-}
-
-int unit_type(const std::string& name) {
-    for (int t = 0; t < NUM_UNITS; ++t)
-        if (unitstats[t].name == name) return t;
-    return -1;
-}
-
-// ---------------------------------------------------------------------------
-// Debug log and dumps
-
-void ostdebug(const std::string& text) {
-    if (text == "-CLEAR-") {
-        if (FILE* f = std::fopen("ostdebug.txt", "w")) std::fclose(f);
-        return;
-    }
-    if (FILE* f = std::fopen("ostdebug.txt", "a")) {
-        std::fprintf(f, "%s\n", text.c_str());
-        std::fclose(f);
-    }
-    std::fprintf(stderr, "%s\n", text.c_str());
-}
-
-void ostdebug(const char* text) { ostdebug(std::string(text ? text : "")); }
-
-void ostdebug(int i) { ostdebug(std::to_string(i)); }
-
-void ostdebug(float f) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%f", double(f));
-    ostdebug(std::string(buf));
-}
-
-namespace {
-
-std::string health_text(float h) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", double(h));
-    return buf;
-}
-
-template <class F>
-void write_map_dump(const char* file, F value_text) {
-    FILE* f = std::fopen(file, "w");
-    if (!f) return;
-    for (int y = 0; y < worldmap.h; ++y) {
-        for (int x = 0; x < worldmap.l; ++x) std::fputs(value_text(worldmap.tile[x][y]).c_str(), f);
-        std::fputs("\n", f);
-    }
-    std::fclose(f);
-}
-
-}  // namespace
-
-void save_debug_info() {
-    FILE* f = std::fopen("ostreldump.txt", "w");
-    if (!f) return;
-    for (int p = 0; p < 4; ++p) {
-        if (!player[p].playing) continue;
-        std::fprintf(f, "PLAYER %d\n", p);
-        for (int s = 0; s < 50; ++s) {
-            const _unit& u = player[p].unit[s];
-            std::fprintf(f, "  UNIT %d\n", s);
-            std::fprintf(f, "    exists:         %d\n", u.exists);
-            std::fprintf(f, "    type:           %s\n", unit_name(u.type).c_str());
-            std::fprintf(f, "    tilex:          %d\n", u.tilex);
-            std::fprintf(f, "    tiley:          %d\n", u.tiley);
-            std::fprintf(f, "    ready:          %d\n", u.ready);
-            std::fprintf(f, "    owner:          %d\n", u.owner);
-            std::fprintf(f, "    number:         %d\n", u.number);
-            std::fprintf(f, "    health:         %s\n", health_text(u.health).c_str());
-            if (u.type >= 0 && u.type < NUM_UNITS) {
-                for (int k = 0; k < unitstats[u.type].loadcapacity && k < 2; ++k) {
-                    const _loadedunit& l = u.load[k];
-                    std::fprintf(f, "      UNIT LOAD %d\n", k);
-                    std::fprintf(f, "        loaded:  %d\n", l.loaded);
-                    std::fprintf(f, "        type:    %s\n", unit_name(l.type).c_str());
-                    std::fprintf(f, "        health:  %s\n", health_text(l.health).c_str());
-                    for (int m = 0; m < 2; ++m) {
-                        const _subload& sl = l.subload[m];
-                        if (sl.loaded != 1) continue;
-                        std::fprintf(f, "          UNIT LOAD %d SUBLOAD\n", k);
-                        std::fprintf(f, "            loaded:  %d\n", sl.loaded);
-                        std::fprintf(f, "            type:    %s\n", unit_name(sl.type).c_str());
-                        std::fprintf(f, "            health:  %s\n", health_text(sl.health).c_str());
-                    }
-                }
-            }
-            std::fprintf(f, "\n");
-        }
-        std::fprintf(f, "\n");
-    }
-    std::fclose(f);
-}
-
-void save_pathmap_info() {
-    write_map_dump("pathmap.txt", [](const _tile& t) {
-        int v = t.step;
-        std::string s = v <= 9 ? " " : "";
-        s += std::to_string(v) + " ";
-        if (v <= 98) s += " ";
-        return s;
-    });
-}
-
-namespace {
-std::string four_wide(int v) {
-    std::string s;
-    if (v <= 99 && v != -1) s += " ";
-    if (v <= 9) s += " ";
-    return s + std::to_string(v) + " ";
-}
-}  // namespace
-
-void save_unitmap_info() {
-    write_map_dump("unitmap.txt", [](const _tile& t) { return four_wide(t.unit); });
-}
-
-void save_ownermap_info() {
-    write_map_dump("ownermap.txt", [](const _tile& t) { return four_wide(t.owner); });
-}
-
-// ---------------------------------------------------------------------------
 // Intro, help and credits
 
 
@@ -704,12 +373,12 @@ int intro() {
             fadein = false;
         }
     } else {
-        if (alpha <= 0.0f) return 0;
+        if (alpha <= 0.0f) return SCREEN_MENU;
         alpha -= aspeed;
         if (alpha < 0.0f) alpha = 0.0f;
     }
     glb.draw(44, 0, 0, alpha);
-    return 5;
+    return SCREEN_INTRO;
 }
 
 // Four pages; each picture shows the page button where the invisible one lies.
@@ -726,10 +395,10 @@ int helpscreen() {
     next.check();
     if (next.clicked() && ++n > 3) {
         first = true;
-        return 0;
+        return SCREEN_MENU;
     }
     draw_mouse(0);
-    return 6;
+    return SCREEN_HELP;
 }
 
 namespace {
@@ -795,8 +464,8 @@ int credits() {
     done.check();
     if (done.clicked()) {
         first = true;
-        return 0;
+        return SCREEN_MENU;
     }
     draw_mouse(0);
-    return 9;
+    return SCREEN_CREDITS;
 }

@@ -5,6 +5,12 @@
 #include <queue>
 
 #include "ai/ai_path.h"
+#include "ai/ai_types.h"
+#include "shipped_content.h"
+#include "platform/alleg.h"
+#include "platform/ol.h"
+
+namespace fs = std::filesystem;
 
 namespace world {
 namespace {
@@ -229,6 +235,26 @@ TEST_F(AiProfiles, NamesThatBecomePathsMustBePlain) {
     load_ai("../secret");
     EXPECT_EQ(theai.weight[0], 1) << "refused, so the default is in force";
     EXPECT_NE(read_file("ai_error.txt").find("Refused the AI profile of map"), std::string::npos);
+}
+
+// The profiles that ship beside the maps, read with the shipped unit types.
+TEST_F(AiProfiles, ShippedProfilesRead) {
+    const fs::path root = QV_SOURCE_DIR;
+    std::vector<std::string> maps;
+    if (fs::exists(root / "maps"))
+        for (const auto& e : fs::directory_iterator(root / "maps"))
+            if (e.path().extension() == ".map") maps.push_back(e.path().stem().string());
+    if (maps.empty()) GTEST_SKIP() << "no maps shipped yet";
+    ASSERT_NO_FATAL_FAILURE(use_shipped_content(root));
+    for (const std::string& name : maps) {
+        SCOPED_TRACE(name);
+        theai = _ai_type();
+        load_ai(name);
+        int weights = 0;
+        for (int t = 0; t < NUM_UNITS; ++t) weights += theai.weight[t];
+        EXPECT_GT(weights, 0) << "the map's profile is read";
+    }
+    EXPECT_FALSE(fs::exists("ai_error.txt"));
 }
 
 }  // namespace

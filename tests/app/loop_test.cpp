@@ -2,7 +2,10 @@
 
 #include <cctype>
 
+#include "app/ostrel.h"
 #include "core/ostrel.h"
+#include "platform/ol.h"
+#include "present/draw.h"
 
 namespace {
 

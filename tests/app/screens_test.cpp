@@ -1,6 +1,9 @@
 // The intro, help and credits screens, run tick by tick as the main loop runs them.
 #include <algorithm>
 
+#include "app/ostrel.h"
+#include "platform/ol.h"
+#include "present/draw.h"
 #include "widget_fixture.h"
 
 namespace {

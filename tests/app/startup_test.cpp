@@ -2,9 +2,12 @@
 // refuses modes the way a driver would.
 #include <gtest/gtest.h>
 
+#include "app/ostrel.h"
 #include "core/map.h"
 #include "core/ostrel.h"
 #include "core/player.h"
+#include "platform/ol.h"
+#include "present/draw.h"
 #include "testdir.h"
 
 namespace {

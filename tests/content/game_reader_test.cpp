@@ -7,6 +7,7 @@
 #include "core/ostrel.h"
 #include "core/player.h"
 #include "platform/alleg.h"
+#include "platform/ol.h"
 #include "test_util.h"
 
 namespace fs = std::filesystem;

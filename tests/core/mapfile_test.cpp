@@ -6,7 +6,9 @@
 #include <sstream>
 
 #include "core/mapunit.h"
+#include "shipped_content.h"
 #include "platform/alleg.h"
+#include "platform/ol.h"
 
 namespace fs = std::filesystem;
 
@@ -215,14 +217,7 @@ TEST_F(MapFiles, ShippedMapsLoad) {
         for (const auto& e : fs::directory_iterator(root / "maps"))
             if (e.path().extension() == ".map") maps.push_back(e.path());
     if (maps.empty()) GTEST_SKIP() << "no maps shipped yet";
-    ASSERT_TRUE(ol::Setup::SetupProgram(true, true, true));
-    fs::create_directories("data");
-    fs::copy_file(root / "data/ostrel.ini", "data/ostrel.ini");
-    fs::copy(root / "maps", "maps");
-    alleg::set_config_file("data/ostrel.ini");
-    load_army_settings();
-    load_unit_settings();
-    ASSERT_GT(NUM_UNITS, 0);
+    ASSERT_NO_FATAL_FAILURE(use_shipped_content(root));
     for (const fs::path& p : maps) {
         const std::string name = p.stem().string();
         SCOPED_TRACE(name);
@@ -237,13 +232,49 @@ TEST_F(MapFiles, ShippedMapsLoad) {
         for (const _player& pl : player) units += pl.units_in_play();
         EXPECT_EQ(size_t(units), m.units.size());
         EXPECT_GT(units, 0);
-        theai = _ai_type();
-        load_ai(name);
-        int weights = 0;
-        for (int t = 0; t < NUM_UNITS; ++t) weights += theai.weight[t];
-        EXPECT_GT(weights, 0) << "the map's profile is read";
     }
-    EXPECT_EQ(read_file("ai_error.txt"), "");
+}
+
+// The world model on its own, as the computer player and network play run
+// it: a shipped map, then units made, walked, sorted and killed, with no
+// presentation in the process (this program links only the core).
+TEST_F(MapFiles, ShippedMapRunsWithoutPresentation) {
+    const fs::path root = QV_SOURCE_DIR;
+    if (!fs::exists(root / "maps/Ford.map")) GTEST_SKIP() << "no maps shipped yet";
+    ASSERT_NO_FATAL_FAILURE(use_shipped_content(root));
+    ASSERT_TRUE(load_map("Ford", "maps/Ford.map", true));
+
+    _player& p = player[0];
+    const int before = p.units_in_play();
+    ASSERT_GT(before, 0);
+    int fx = -1, fy = -1;  // a free tile with a free tile to its right
+    for (int y = 0; y < worldmap.h && fx < 0; ++y)
+        for (int x = 0; x + 1 < worldmap.l && fx < 0; ++x)
+            if (any_unit_here(x, y) == -1 && any_unit_here(x + 1, y) == -1) fx = x, fy = y;
+    ASSERT_GE(fx, 0);
+    const int s = p.create_unit(0, fx, fy, 0);
+    ASSERT_GE(s, 0);
+    EXPECT_EQ(any_unit_here(fx, fy), s);
+    _unit& u = p.unit[s];
+    u.set_moves({1});
+    for (int tick = 0; tick < 20 && (u.is_moving() || !u.get_movelist().empty()); ++tick) u.do_movement();
+    EXPECT_EQ(u.tilex, fx + 1);
+    EXPECT_EQ(any_unit_here(fx + 1, fy), s);
+    EXPECT_EQ(any_unit_here(fx, fy), -1);
+
+    p.ready_units();
+    p.sort_units();
+    EXPECT_EQ(p.units_in_play(), before + 1);
+    for (int k = 0; k < 50; ++k) {
+        if (p.unit[k].exists == 1) EXPECT_EQ(any_unit_here(p.unit[k].tilex, p.unit[k].tiley), k);
+    }
+    boom.clear();
+    p.clear_units();
+    EXPECT_EQ(p.units_in_play(), 0);
+    EXPECT_EQ(boom.size(), size_t(before + 1)) << "every unit leaves its explosion";
+    EXPECT_FALSE(p.defeated(0)) << "its buildings still stand";
+    save_unitmap_info();
+    EXPECT_FALSE(read_file("unitmap.txt").empty());
 }
 
 // ---------------------------------------------------------------------------
@@ -290,24 +321,6 @@ TEST_F(StartingUnits, FiftyPerPlayerAndTwoHundredInAll) {
     remove_unit(0);
     EXPECT_EQ(mapunit[199].exist, 0);
     EXPECT_EQ(find_free_unit(), 199);
-}
-
-TEST_F(StartingUnits, DrawnInTheViewWithEditorColours) {
-    new_unit(2, 3, TANK, 1, 0);
-    new_unit(25, 3, APC, 2, 0);  // right of the view
-    new_unit(21, 19, APC, 2, 0);
-    draw_units(5, 2);
-    auto sprites = queued(Q_TINTED);
-    ASSERT_EQ(sprites.size(), 1u);
-    EXPECT_EQ(sprites[0].x, (21 - 5) * 32);
-    EXPECT_EQ(sprites[0].y, (19 - 2) * 32);
-    EXPECT_EQ(sprites[0].colors[0], ol::Rgba(makecol(0, 200, 0), 150));
-    EXPECT_EQ(sprites[0].bmp, units[APC].b[0]);
-    drawqueue.clear();
-    draw_units(0, 0);
-    sprites = queued(Q_TINTED);
-    ASSERT_EQ(sprites.size(), 1u);
-    EXPECT_EQ(sprites[0].colors[0], ol::Rgba(makecol(0, 0, 255), 150));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // Players: the fifty unit slots, the defeat rule and the move-order sort.
+#include "platform/ol.h"
 #include "world_fixture.h"
 
 namespace world {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "core/ostrel.h"
+#include "platform/ol.h"
+#include "present/draw.h"
 #include "testdir.h"
 
 namespace {

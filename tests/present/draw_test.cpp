@@ -5,6 +5,8 @@
 
 #include "core/ostrel.h"
 #include "platform/color.h"
+#include "platform/ol.h"
+#include "present/draw.h"
 
 namespace {
 

@@ -21,7 +21,7 @@ protected:
     std::vector<std::string> shown() {
         drawqueue.clear();
         lb.draw(1.0f, false, false);
-        return queued_texts(11);
+        return queued_texts(DRAW_TEXT_CLIPPED);
     }
     // A whole click: pressed on one tick, released on the next.
     void click(int x, int y, bool selectable = true) {
@@ -130,7 +130,7 @@ TEST_F(ListBox, ScrollStaysWithinTheRows) {
     few.scroll(3);
     drawqueue.clear();
     few.draw(1.0f, true, false);
-    EXPECT_EQ(queued_texts(11), (std::vector<std::string>{"only"}));
+    EXPECT_EQ(queued_texts(DRAW_TEXT_CLIPPED), (std::vector<std::string>{"only"}));
 }
 
 TEST_F(ListBox, ClickSelectsTheRowUnderTheMouse) {

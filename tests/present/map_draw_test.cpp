@@ -1,10 +1,12 @@
 // Tiles and the view, drawn into the draw queue.
-#include "world_fixture.h"
+#include "drawn_world.h"
+#include "present/draw_map.h"
+#include "core/mapunit.h"
 
 namespace world {
 namespace {
 
-class MapDraw : public World {};
+class MapDraw : public DrawnWorld {};
 
 TEST_F(MapDraw, TileOperations) {
     _tile t;
@@ -43,14 +45,14 @@ TEST_F(MapDraw, GroundStandsOnTheTileBottomAndBuildingsGetLandBelow) {
     worldmap.tile[2][1].change_type(4, 2);  // unowned factory, 48 high
     worldmap.draw_tiles(1, 1, 2, 1, false);
     ASSERT_EQ(drawqueue.size(), 3u);
-    EXPECT_EQ(drawqueue[0].type, Q_SPRITE);
+    EXPECT_EQ(drawqueue[0].type, DRAW_SPRITE);
     EXPECT_EQ(drawqueue[0].bmp, sea.b[3]);
     EXPECT_EQ(drawqueue[0].x, 32);
     EXPECT_EQ(drawqueue[0].y, 32);
     EXPECT_EQ(drawqueue[1].bmp, land.b[3]);
     EXPECT_EQ(drawqueue[1].x, 64);
     EXPECT_EQ(drawqueue[2].bmp, buildings.b[2]);
-    EXPECT_EQ(drawqueue[2].type, Q_SPRITE) << "an unowned building is not tinted";
+    EXPECT_EQ(drawqueue[2].type, DRAW_SPRITE) << "an unowned building is not tinted";
     EXPECT_EQ(drawqueue[2].y, 32 + 32 - 48);
 }
 
@@ -59,7 +61,7 @@ TEST_F(MapDraw, ViewCoversPartlyVisibleTilesAndOnlyTheMap) {
     worldmap.offset_x = 8;
     worldmap.draw_tiles(false);
     ASSERT_FALSE(drawqueue.empty());
-    EXPECT_EQ(drawqueue[0].type, Q_RECTFILL);
+    EXPECT_EQ(drawqueue[0].type, DRAW_RECTFILL);
     EXPECT_EQ(drawqueue[0].color, makecol(0, 50, 0));
     // 21 columns (0..20, the map is 20 wide) by 18 rows: the extra row above is off the map.
     EXPECT_EQ(drawqueue.size(), 1u + 20 * 18);
@@ -79,7 +81,7 @@ TEST_F(MapDraw, AnimatedTileStepsThroughItsStripAndWraps) {
         t.draw(10, 20);
         ASSERT_EQ(drawqueue.size(), 1u);
         const drawthing& d = drawqueue[0];
-        EXPECT_EQ(d.type, Q_CLIPPED);
+        EXPECT_EQ(d.type, DRAW_CLIPPED);
         EXPECT_EQ(d.bmp, &strip);
         EXPECT_EQ(d.w, 32);
         EXPECT_EQ(d.h, 32);
@@ -93,7 +95,7 @@ TEST_F(MapDraw, AnimatedTileStepsThroughItsStripAndWraps) {
     drawqueue.clear();
     t.draw(0, 0);
     EXPECT_EQ(t.animated, -1);
-    EXPECT_EQ(drawqueue[0].type, Q_SPRITE);
+    EXPECT_EQ(drawqueue[0].type, DRAW_SPRITE);
     river.b[5] = old;
     animated_tiles.clear();
 }
@@ -107,7 +109,7 @@ TEST_F(MapDraw, OwnedBuildingsAreTintedAndHQsGlow) {
     HQglowdir = 4;
     worldmap.draw_tiles(0, 0, 2, 1, false);
     EXPECT_EQ(HQglow, 104);
-    auto tinted = queued(Q_TINTED);
+    auto tinted = queued(DRAW_TINTED);
     ASSERT_EQ(tinted.size(), 2u);
     EXPECT_EQ(tinted[0].bmp, buildings.b[3]);
     EXPECT_EQ(tinted[0].y, 0) << "owned buildings stand at the tile top";
@@ -179,7 +181,7 @@ static std::vector<int> markers_of_row() {
     worldmap.draw_tiles(0, 0, 3, 1, true);
     std::vector<int> markers;
     for (const drawthing& d : drawqueue)
-        if (d.type == Q_SPRITE && d.bmp != land.b[3]) {
+        if (d.type == DRAW_SPRITE && d.bmp != land.b[3]) {
             for (int i : {42, 43})
                 if (d.bmp == glb.b[size_t(i)]) markers.push_back(i);
         }
@@ -196,7 +198,7 @@ TEST_F(MapDraw, UnitsComeAfterAllGroundWithTheirMarkers) {
     input::set_mouse(1 * 32 + 5, 5, 0);  // over the second tank
     EXPECT_EQ(markers_of_row(), (std::vector<int>{42, 43}));
     for (int i = 0; i < 3; ++i) EXPECT_EQ(drawqueue[size_t(i)].bmp, land.b[3]) << "all ground first";
-    EXPECT_EQ(queued(Q_ROTATED_TINTED).size(), 3u);
+    EXPECT_EQ(queued(DRAW_ROTATED_TINTED).size(), 3u);
 
     // A unit that has moved loses its marker.
     player[0].unit[0].canmove = false;
@@ -219,7 +221,7 @@ TEST_F(MapDraw, UnitsOutOfPlayStillDrawExceptDuringTeleports) {
     player[0].unit[s].kill();
     ASSERT_EQ(worldmap.tile[4][4].unit, s) << "the tile names the unit until its explosion is over";
     worldmap.tile[4][4].draw_unit(0, 0);
-    EXPECT_EQ(queued(Q_ROTATED_TINTED).size(), 1u);
+    EXPECT_EQ(queued(DRAW_ROTATED_TINTED).size(), 1u);
     drawqueue.clear();
     ai_unit_animating = true;
     worldmap.tile[4][4].draw_unit(0, 0);
@@ -238,9 +240,36 @@ TEST_F(MapDraw, TranslucentUnitsAreDrawnFaint) {
     player[0].create_unit(TANK, 0, 0, 0);
     translucent_units = true;
     worldmap.tile[0][0].draw_unit(0, 0);
-    auto u = queued(Q_ROTATED_TINTED);
+    auto u = queued(DRAW_ROTATED_TINTED);
     ASSERT_EQ(u.size(), 1u);
     EXPECT_FLOAT_EQ(u[0].alpha, 0.3f);
+}
+
+// The editor's table of starting units.
+class StartingUnitLooks : public DrawnWorld {
+protected:
+    void SetUp() override {
+        DrawnWorld::SetUp();
+        clear_all_units();
+    }
+};
+
+TEST_F(StartingUnitLooks, DrawnInTheViewWithEditorColours) {
+    new_unit(2, 3, TANK, 1, 0);
+    new_unit(25, 3, APC, 2, 0);  // right of the view
+    new_unit(21, 19, APC, 2, 0);
+    draw_units(5, 2);
+    auto sprites = queued(DRAW_TINTED);
+    ASSERT_EQ(sprites.size(), 1u);
+    EXPECT_EQ(sprites[0].x, (21 - 5) * 32);
+    EXPECT_EQ(sprites[0].y, (19 - 2) * 32);
+    EXPECT_EQ(sprites[0].colors[0], ol::Rgba(makecol(0, 200, 0), 150));
+    EXPECT_EQ(sprites[0].bmp, units[APC].b[0]);
+    drawqueue.clear();
+    draw_units(0, 0);
+    sprites = queued(DRAW_TINTED);
+    ASSERT_EQ(sprites.size(), 1u);
+    EXPECT_EQ(sprites[0].colors[0], ol::Rgba(makecol(0, 0, 255), 150));
 }
 
 }  // namespace

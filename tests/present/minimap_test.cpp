@@ -1,16 +1,16 @@
 // The minimap: its picture, the blinking unit dots and the view rectangle.
-#include "world_fixture.h"
+#include "drawn_world.h"
 
 #include "present/minimap.h"
 
 namespace world {
 namespace {
 
-class Minimap : public World {
+class Minimap : public DrawnWorld {
 protected:
     void TearDown() override {
         minimap.destroy();
-        World::TearDown();
+        DrawnWorld::TearDown();
     }
     static std::vector<ol::DrawCall> calls(ol::DrawCall::Op op) {
         std::vector<ol::DrawCall> out;
@@ -81,7 +81,7 @@ TEST_F(Minimap, BoxCentresThePicture) {
         drawqueue.clear();
         minimap.draw(false, 10, 20, false, false);
         ASSERT_GE(drawqueue.size(), 2u);
-        EXPECT_EQ(drawqueue[0].type, Q_RECTFILL);
+        EXPECT_EQ(drawqueue[0].type, DRAW_RECTFILL);
         EXPECT_EQ(drawqueue[0].w, 150);
         EXPECT_EQ(drawqueue[1].bmp, minimap.bmp);
         EXPECT_EQ(drawqueue[1].x, c.ix) << c.l << "x" << c.h;
@@ -96,7 +96,7 @@ TEST_F(Minimap, UnitDotsBlinkAfterARebuild) {
     for (int i = 0; i < 202; ++i) {
         drawqueue.clear();
         minimap.draw(false, 0, 0, false, i >= 101);
-        auto blips = queued(Q_BLIP);
+        auto blips = queued(DRAW_MAPBLIP);
         shown.push_back(!blips.empty());
         if (!blips.empty()) {
             EXPECT_EQ(blips[0].x, 45 + 12 - 2);
@@ -112,7 +112,7 @@ TEST_F(Minimap, ViewRectangle) {
     worldmap.scroll_x = 0;
     drawqueue.clear();
     minimap.draw(false, 0, 0, true, false);
-    auto rects = queued(Q_RECT);
+    auto rects = queued(DRAW_RECT);
     ASSERT_EQ(rects.size(), 1u);
     EXPECT_EQ(rects[0].x, 45 + 1);
     EXPECT_EQ(rects[0].y, 48);
@@ -121,7 +121,7 @@ TEST_F(Minimap, ViewRectangle) {
     EXPECT_EQ(rects[0].color, makecol(255, 255, 255));
     drawqueue.clear();
     minimap.draw(true, 0, 0, true, false);
-    rects = queued(Q_RECT);
+    rects = queued(DRAW_RECT);
     ASSERT_EQ(rects.size(), 1u);
     EXPECT_EQ(rects[0].y, 48 + 1);
     EXPECT_EQ(rects[0].color, makecol(0, 0, 0));

@@ -1,10 +1,10 @@
 // Particles: creation, motion, life, culling and their looks.
-#include "world_fixture.h"
+#include "drawn_world.h"
 
 namespace world {
 namespace {
 
-class Particles : public World {
+class Particles : public DrawnWorld {
 protected:
     // Runs do_particles until none are left, at most limit ticks; the ticks taken.
     static int run_out(int limit = 200) {
@@ -74,7 +74,7 @@ TEST_F(Particles, TextsStayOnTheScreenAndFade) {
     worldmap.offset_x = 12;
     create_particle(400, 200, 6, makecol(255, 0, 0), "Captured!");
     do_particles();
-    auto texts = queued(Q_TEXT);
+    auto texts = queued(DRAW_TEXT);
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0].x, 400);
     EXPECT_EQ(texts[0].y, 200);
@@ -123,8 +123,8 @@ TEST_F(Particles, FlamesTakeFireColours) {
         EXPECT_LE(p.ya, -0.3f);
     }
     do_particles();
-    EXPECT_EQ(queued(Q_ADD_CIRCLE).size(), 30u);
-    EXPECT_EQ(queued(Q_PIXEL).size(), 30u);
+    EXPECT_EQ(queued(DRAW_ADDITIVE_CIRCLE).size(), 30u);
+    EXPECT_EQ(queued(DRAW_PIXEL).size(), 30u);
 }
 
 TEST_F(Particles, CulledOutsideTheViewExceptScreenKinds) {
@@ -142,7 +142,7 @@ TEST_F(Particles, CulledOutsideTheViewExceptScreenKinds) {
     drawqueue.clear();
     create_particle(5000, 5000, 15);
     do_particles();
-    EXPECT_EQ(queued(Q_SPRITE).size(), 1u);
+    EXPECT_EQ(queued(DRAW_SPRITE).size(), 1u);
 }
 
 }  // namespace

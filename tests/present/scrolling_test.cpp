@@ -1,5 +1,5 @@
 // Moving the view: arrow keys, smooth scrolls to a tile and to an HQ.
-#include "world_fixture.h"
+#include "drawn_world.h"
 
 #include "present/scrolling.h"
 
@@ -16,10 +16,10 @@ std::ostream& operator<<(std::ostream& o, const View& v) {
     return o << "(" << v.sx << "+" << v.ox << ", " << v.sy << "+" << v.oy << ")";
 }
 
-class Scrolling : public World {
+class Scrolling : public DrawnWorld {
 protected:
     void SetUp() override {
-        World::SetUp();
+        DrawnWorld::SetUp();
         worldmap.l = 40;
         worldmap.h = 30;
     }

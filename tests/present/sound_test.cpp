@@ -8,8 +8,10 @@
 #include <filesystem>
 
 #include "core/ostrel.h"
-#include "testdir.h"
+#include "platform/ol.h"
+#include "present/draw.h"
 #include "sound_fixtures.h"
+#include "testdir.h"
 
 namespace {
 

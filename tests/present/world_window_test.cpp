@@ -11,6 +11,9 @@
 #include "platform/alleg.h"
 #include "platform/color.h"
 #include "platform/input.h"
+#include "platform/ol.h"
+#include "present/draw.h"
+#include "present/draw_map.h"
 #include "present/minimap.h"
 #include "testdir.h"
 

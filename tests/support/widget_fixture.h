@@ -10,7 +10,9 @@
 #include "core/ostrel.h"
 #include "platform/color.h"
 #include "platform/input.h"
+#include "present/draw.h"
 #include "present/mouse.h"
+#include "recording_kit.h"
 
 namespace widgettest {
 
@@ -29,21 +31,15 @@ inline void push_keys(const std::vector<Key>& keys) {
     for (const Key& k : keys) input::push_key(k.scancode, k.character);
 }
 
-inline const char* const kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+using recording_kit::kFont;
 
 // Fills a bitmap set with `n` small pictures of their own.
-inline void fill_set(bitmapdat& set, int n, const char* label) {
-    set.destroy();
-    for (int i = 0; i < n; ++i) set.b.push_back(new ol::Bitmap(4, 4, ol::Rgba(i, 0, 0)));
-    set.size = n;
-    set.name = label;
-}
+inline void fill_set(bitmapdat& set, int n, const char* label) { recording_kit::fill_set(set, label, n, 4, 4); }
 
 class WidgetTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        ol::Setup::UseRecordingBackend(true);
-        ol::Setup::SetupScreen(800, 600, false);
+        recording_kit::open_screen();
         ASSERT_TRUE(normal.Load(kFont, 12, 12));
         ASSERT_TRUE(med.Load(kFont, 13, 14));
         ASSERT_TRUE(big.Load(kFont, 20, 20));
@@ -80,12 +76,7 @@ protected:
     }
 
     // Texts of the queued text records of one kind.
-    static std::vector<std::string> queued_texts(int kind) {
-        std::vector<std::string> out;
-        for (const drawthing& d : drawqueue)
-            if (d.type == kind) out.push_back(d.str);
-        return out;
-    }
+    static std::vector<std::string> queued_texts(int kind) { return recording_kit::queued_texts(kind); }
 };
 
 }  // namespace widgettest
