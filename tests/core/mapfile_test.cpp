@@ -266,7 +266,9 @@ TEST_F(MapFiles, ShippedMapRunsWithoutPresentation) {
     p.sort_units();
     EXPECT_EQ(p.units_in_play(), before + 1);
     for (int k = 0; k < 50; ++k) {
-        if (p.unit[k].exists == 1) EXPECT_EQ(any_unit_here(p.unit[k].tilex, p.unit[k].tiley), k);
+        if (p.unit[k].exists == 1) {
+            EXPECT_EQ(any_unit_here(p.unit[k].tilex, p.unit[k].tiley), k);
+        }
     }
     boom.clear();
     p.clear_units();
