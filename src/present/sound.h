@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sound.h"
+#include "platform/snd.h"
 
 extern snd_system* fmodmain;               // the sound system; null while sound is off
 extern std::vector<snd_sound> soundeffects; // the 22 effects, by play_sound index

@@ -1,5 +1,5 @@
 // The OpenAL output where no device can be opened, as on a machine without a sound card.
-#include "platform/sound.h"
+#include "platform/snd.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The OpenAL output, run on OpenAL Soft's null backend: it mixes in real time like a
 // sound card but plays nowhere, so these tests need no device and make no noise.
-#include "platform/sound.h"
+#include "platform/snd.h"
 #include "sound_fixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The sound layer through its recording output: what was played, where, how loud, and
 // when it ended, on a clock the tests move by hand.
-#include "platform/sound.h"
+#include "platform/snd.h"
 #include "sound_fixtures.h"
 
 #include <gtest/gtest.h>

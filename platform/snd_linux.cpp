@@ -1,5 +1,5 @@
 // Sound output on OpenAL Soft; .ogg through libvorbisfile, .wav through our own reader.
-#include "platform/sound.h"
+#include "platform/snd.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
