@@ -34,7 +34,7 @@ protected:
     }
     void TearDown() override { fs::current_path(old_); }
 
-    TempDir tmp_;
+    TempFolder tmp_;
     fs::path old_;
     mapgen::IniFile ini_;
     mapgen::Rules rules_;

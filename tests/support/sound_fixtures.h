@@ -6,20 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "testdir.h"
+
 namespace sndtest {
 
-// A fresh folder under the system's temporary directory, removed with everything in it.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
-
-private:
-    std::string dir_;
-};
+using TempDir = ::TempFolder;
 
 // A PCM WAV file: `frames` frames of a quiet tone.
 std::vector<std::uint8_t> wav_bytes(int channels, int bits, int rate, std::uint32_t frames);
