@@ -159,7 +159,7 @@ public:
     void Draw(const Rgba& start, const Rgba& end) const;
 };
 
-// A square of the OpenGL point size.
+// A square of the point size (Settings::SetPointSize).
 class Point {
 public:
     float x, y;
@@ -209,6 +209,7 @@ public:
     static void RestoreOldProjection();    // back to the target's own pixels
     static float GetCircleAccuracy();
     static void SetCircleAccuracy(float a);
+    static void SetPointSize(float size);  // of Point, in pixels
 };
 
 class Blenders {

@@ -1143,6 +1143,9 @@ void Settings::RestoreOldProjection() {
 
 float Settings::GetCircleAccuracy() { return K().circleAccuracy; }
 void Settings::SetCircleAccuracy(float a) { K().circleAccuracy = a > 0 ? a : 1.0f; }
+void Settings::SetPointSize(float size) {
+    if (gl()) glPointSize(size);
+}
 
 void Blenders::Set(int blender) {
     K().blender = blender;

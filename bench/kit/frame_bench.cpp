@@ -8,6 +8,7 @@
 
 #include "core/ostrel.h"
 #include "platform/color.h"
+#include "present/draw.h"
 
 namespace {
 

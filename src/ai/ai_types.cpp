@@ -4,12 +4,10 @@
 #include <cstdio>
 #include <fstream>
 
-#include "core/map.h"
 #include "core/ostrel.h"
 
 _ai_type theai;
 _ai_type defaultai;
-bool ai_unit_animating = false;
 
 namespace {
 
@@ -75,10 +73,3 @@ void save_new_aiprofile(std::string name) {
     for (int i = 0; i < profile_entries(); ++i) std::fprintf(f, "%d\n%d\n", theai.weight[i], theai.limit[i]);
     std::fclose(f);
 }
-
-int any_unit_here(int tx, int ty) {
-    if (!worldmap.in_bounds(tx, ty) || tx >= MAP_MAX_L || ty >= MAP_MAX_H) return -1;
-    return worldmap.tile[tx][ty].unit;
-}
-
-int intmax(int a, int b) { return a > b ? a : b; }

@@ -1,4 +1,4 @@
-// The computer player's profiles and the small map helpers it shares with the game.
+// The computer player's profiles.
 #pragma once
 
 #include <string>
@@ -13,9 +13,6 @@ struct _ai_type {
 extern _ai_type theai;      // the profile in force
 extern _ai_type defaultai;  // the fall-back when a profile can't be read
 
-// True while the computer player plays its own teleport animation.
-extern bool ai_unit_animating;
-
 // Profiles are files of whitespace-separated integers: for each unit type
 // its weight, then its limit. Entries a file lacks are 0.
 void load_ai(std::string mapname);           // "maps/<mapname>.ai"
@@ -26,7 +23,3 @@ void save_new_aiprofile(std::string name);   // "ai/<name>.ai"
 // Names that become file names: letters, digits, blanks and _ - . ( ) only,
 // not starting with a dot and without "..".
 bool safe_profile_name(const std::string& name);
-
-// The unit reference on tile (tx, ty), -1 when none or off the map.
-int any_unit_here(int tx, int ty);
-int intmax(int a, int b);

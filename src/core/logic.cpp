@@ -1,8 +1,5 @@
 #include "core/logic.h"
 
-#include "present/draw.h"
-#include "platform/color.h"
-
 gamestate::gamestate()
     : game_just_started(false), loaded_from_file(false), new_turn(false), typingchat(false),
       state(NOTHING_HAPPENING), attacker(nullptr), defender(nullptr), build_menu_factory_type(0),
@@ -28,11 +25,4 @@ void gamestate::reset() {
     old_mouse_location = _loc{-1, -1};
     unload_slot = -1;
     windelay = 0;
-}
-
-// The running game arrives with its own work; until then the screen keeps
-// the loop alive with an empty frame.
-int logic() {
-    buffer_clear_to_color(makecol(0, 0, 0));
-    return 1;
 }

@@ -1,4 +1,4 @@
-// The running game: its state machine and turns.
+// The running game's state: its state machine and turns.
 #pragma once
 
 #include "core/structs.h"
@@ -63,6 +63,3 @@ protected:
     gamestate(const gamestate&) = default;
     gamestate& operator=(const gamestate&) = default;
 };
-
-// Screen 1: one tick of the running game; returns the next screen.
-int logic();

@@ -4,15 +4,8 @@
 #include <fstream>
 #include <memory>
 
-#include "ai/ai_types.h"
-#include "core/logic.h"
 #include "core/ostrel.h"
 #include "core/player.h"
-#include "core/units.h"
-#include "platform/color.h"
-#include "platform/input.h"
-#include "platform/random.h"
-#include "present/particle.h"
 
 _map worldmap;
 std::vector<animtiles> animated_tiles;
@@ -21,7 +14,7 @@ int numplayers = 0;
 
 void _tile::reset() {
     unit = -1;
-    set = 0;
+    set = TILES_LAND;
     number = 3;
     owner = -1;
     animated = -1;
@@ -42,105 +35,20 @@ void _tile::change_type(int tset, int tnum) {
 }
 
 void _tile::change_owner(int plyr) {
-    if (set != 4) return;
+    if (set != TILES_BUILDINGS) return;
     owner = short(plyr >= -1 && plyr <= 3 ? plyr : -1);
 }
 
 void _tile::set_unit(int plyr, int num) { unit = short(plyr == -1 || num == -1 ? -1 : plyr * 100 + num); }
 
-namespace {
-
-bitmapdat& tile_set(int set) {
-    switch (set) {
-    case 0: return land;
-    case 1: return river;
-    case 2: return sea;
-    case 3: return shoal;
-    case 4: return buildings;
-    case 6: return special;
-    default: return shoal;
-    }
+_tile* grid_tile(int tx, int ty) {
+    if (tx < 0 || ty < 0 || tx >= MAP_MAX_L || ty >= MAP_MAX_H) return nullptr;
+    return &worldmap.tile[tx][ty];
 }
 
-int height_of(bitmapdat& set, int i) { return set.bmp(i)->Height(); }
-
-// The tile under the mouse; off-view positions round toward the top left.
-int mouse_tile(int m, int offset, int scroll) {
-    int t = scroll + (m - offset) / MAP_TILE_SIZE;
-    if (m < offset) --t;
-    return t;
-}
-
-}  // namespace
-
-void _tile::draw(int sx, int sy) {
-    if (set != oldset || number != oldnum) {
-        animframe = 0;
-        oldset = set;
-        oldnum = number;
-        animated = -1;
-        for (size_t i = 0; i < animated_tiles.size(); ++i)
-            if (animated_tiles[i].set == set && animated_tiles[i].num == number) {
-                animated = short(i);
-                break;
-            }
-    }
-
-    bitmapdat& pics = tile_set(set);
-    if (animated >= 0 && size_t(animated) < animated_tiles.size()) {
-        const animtiles& a = animated_tiles[size_t(animated)];
-        animframe += a.frameinc;
-        if (int(animframe) >= a.framenum) animframe = 0;
-        ol::Bitmap* b = pics.bmp(number);
-        buffer_blit_clipped(b, sx, sy + b->Height() - MAP_TILE_SIZE, int(animframe) * MAP_TILE_SIZE, 0, MAP_TILE_SIZE,
-                            b->Height(), 1.0f);
-    } else if (set == 4) {
-        buffer_draw_sprite(land.bmp(3), sx, sy + MAP_TILE_SIZE - height_of(land, 2), 1.0f);
-        ol::Bitmap* b = pics.bmp(number);
-        if (owner < 0 || owner > 3) {
-            buffer_draw_sprite(b, sx, sy + MAP_TILE_SIZE - b->Height(), 1.0f);
-        } else {
-            ol::Rgba tint(player[owner].tintcolor, 150);
-            if (number == 0) tint = tint.MixWith(ol::Rgba(255, 255, 255, 255), HQglow / 255.0f);
-            buffer_draw_tinted_sprite(b, sx, sy, tint, 1.0f);
-        }
-    } else {
-        ol::Bitmap* b = pics.bmp(number);
-        buffer_draw_sprite(b, sx, sy + MAP_TILE_SIZE - b->Height(), 1.0f);
-    }
-
-    if (burning) {
-        burnframe += 0.2f;
-        if (burnframe >= 3) burnframe = 0;
-        glb.draw(29 + int(burnframe), sx, sy, 0.7f);
-        if (qv_rand() % 2 == 0) {
-            int px = x * MAP_TILE_SIZE + 16 + qv_rand() % 12 - 6;
-            int py = y * MAP_TILE_SIZE + 16 + qv_rand() % 12 - 6;
-            create_particle(px, py, 11);
-        }
-    }
-}
-
-void _tile::draw_unit(int sx, int sy, _unit*) {
-    const int mx = mouse_tile(input::mouse_x(), worldmap.offset_x, worldmap.scroll_x);
-    const int my = mouse_tile(input::mouse_y(), worldmap.offset_y, worldmap.scroll_y);
-    _unit* u = unit_of_reference(unit);
-    if (!u) return;
-    const int turn = game ? game->pturn : -1;
-    const bool hover = mx == x && my == y && u->owner == turn && u->ready == 1 && u->canmove;
-    const float alpha = translucent_units ? 0.3f : 1.0f;
-
-    if (u->exists == 1) {
-        if (u->moving == 1) return;  // the walking unit draws itself
-        if (hover) {
-            glb.draw(43, sx, sy, alpha);
-        } else if (u->owner == turn && player[turn].controller == 0 && u->canmove && u->ready == 1) {
-            glb.draw(42, sx, sy, alpha);
-        }
-        u->draw();
-    } else if (!(game && game->state == TELEPORT_ANIMATION) && !ai_unit_animating) {
-        u->draw();
-    }
+int any_unit_here(int tx, int ty) {
+    if (!worldmap.in_bounds(tx, ty) || tx >= MAP_MAX_L || ty >= MAP_MAX_H) return -1;
+    return worldmap.tile[tx][ty].unit;
 }
 
 void _map::reset() {
@@ -157,33 +65,6 @@ void _map::reset() {
     scroll_x = scroll_y = offset_x = offset_y = 0;
 }
 
-void _map::draw_tiles(bool showunits) {
-    buffer_rectfill(0, 0, 640, 576, makecol(0, 50, 0), 1.0f);
-    draw_tiles(-1, -1, 21, 19, showunits);
-}
-
-void _map::draw_tiles(int gridx, int gridy, int numx, int numy, bool showunits) {
-    HQglow += HQglowdir;
-    if (HQglow > 150) {
-        HQglow = 150;
-        HQglowdir = -HQglowdir;
-    } else if (HQglow < 0) {
-        HQglow = 0;
-        HQglowdir = -HQglowdir;
-    }
-    for (int pass = 0; pass < (showunits ? 2 : 1); ++pass)
-        for (int i = gridy; i < gridy + numy; ++i)
-            for (int j = gridx; j < gridx + numx; ++j) {
-                const int tx = scroll_x + j, ty = scroll_y + i;
-                if (tx < 0 || ty < 0 || tx >= MAP_MAX_L || ty >= MAP_MAX_H || !in_bounds(tx, ty)) continue;
-                const int sx = j * MAP_TILE_SIZE + offset_x, sy = i * MAP_TILE_SIZE + offset_y;
-                if (pass == 0)
-                    tile[tx][ty].draw(sx, sy);
-                else
-                    tile[tx][ty].draw_unit(sx, sy, nullptr);
-            }
-}
-
 // ---------------------------------------------------------------------------
 // Map files
 
@@ -192,8 +73,10 @@ namespace {
 bool valid_tile_value(int v) {
     if (v < 0 || v >= 700) return false;
     const int set = v / 100, number = v % 100;
-    if (set == 5) return false;
-    if (set == 4) return number <= 4;
+    if (set != TILES_LAND && set != TILES_RIVER && set != TILES_SEA && set != TILES_SHOAL &&
+        set != TILES_BUILDINGS && set != TILES_SPECIAL)
+        return false;
+    if (set == TILES_BUILDINGS) return number <= 4;
     return true;
 }
 

@@ -12,6 +12,9 @@ constexpr int MAP_MAX_H = 50;
 
 struct _unit;
 
+// Tile sets: _tile::set, and the hundreds of a map file's tile value. There is no set 5.
+enum tileset { TILES_LAND = 0, TILES_RIVER = 1, TILES_SEA = 2, TILES_SHOAL = 3, TILES_BUILDINGS = 4, TILES_SPECIAL = 6 };
+
 struct _tile {
     short unit;
     short set;
@@ -31,17 +34,17 @@ struct _tile {
     short y;
 
     void reset();
-    bool is_building() const { return set == 4; }
-    bool is_building(int type) const { return set == 4 && number == type; }
-    int building_type() const { return set == 4 ? number : -1; }
-    bool is_unit_producing() const { return set == 4 && number > 1; }
-    bool is_HQ() const { return set == 4 && number == 0; }
-    bool owned_by(int plyr) const { return set == 4 && owner == plyr; }
+    bool is_building() const { return set == TILES_BUILDINGS; }
+    bool is_building(int type) const { return set == TILES_BUILDINGS && number == type; }
+    int building_type() const { return set == TILES_BUILDINGS ? number : -1; }
+    bool is_unit_producing() const { return set == TILES_BUILDINGS && number > 1; }
+    bool is_HQ() const { return set == TILES_BUILDINGS && number == 0; }
+    bool owned_by(int plyr) const { return set == TILES_BUILDINGS && owner == plyr; }
     bool same_type(int v) const { return set == v / 100 && number == v % 100; }
     bool same_type(int tset, int tnum) const { return set == tset && number == tnum; }
     void change_type(int tset, int tnum);
     void change_owner(int plyr);
-    void change_to_city() { change_type(4, 1); }
+    void change_to_city() { change_type(TILES_BUILDINGS, 1); }
     void set_unit(int plyr, int num);
     short unit_here() const { return unit; }
     short get_owner() const { return owner; }
@@ -53,6 +56,7 @@ struct _tile {
     void set_temp(short t) { temp = t; }
 
     // Queue the ground, and the unit standing here, at screen position (x, y).
+    // Drawing members are defined in present/draw_map.cpp.
     void draw(int x, int y);
     void draw_unit(int x, int y, _unit* = nullptr);
 };
@@ -85,6 +89,11 @@ extern std::vector<animtiles> animated_tiles;
 extern int HQglow, HQglowdir;
 // Player count of the map last loaded.
 extern int numplayers;
+
+// Tiles of the grid only: a position off the grid has no tile to name a unit.
+_tile* grid_tile(int tx, int ty);
+// The unit reference on tile (tx, ty), -1 when none or off the map.
+int any_unit_here(int tx, int ty);
 
 // What a map file holds, checked: size, player count, tiles and starting units.
 struct _mapfile {

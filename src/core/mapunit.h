@@ -21,5 +21,3 @@ int find_free_unit();
 bool munit_exists(int playernum);
 int units_for_player(int plyr);
 void clear_all_units();
-void draw_units(int scrollx, int scrolly);
-void draw_unit(int num, int x, int y);

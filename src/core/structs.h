@@ -46,3 +46,5 @@ struct unitprops {
 };
 
 constexpr int MAX_UNIT_TYPES = 30;
+
+inline int intmax(int a, int b) { return a > b ? a : b; }

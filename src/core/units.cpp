@@ -4,25 +4,17 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ai/ai_types.h"
 #include "core/battle.h"
+#include "core/hooks.h"
 #include "core/map.h"
 #include "core/ostrel.h"
 #include "core/player.h"
-#include "core/unloadables.h"
-#include "platform/color.h"
 #include "platform/random.h"
-#include "present/particle.h"
 
 bool translucent_units = false;
+bool ai_unit_animating = false;
 
 namespace {
-
-// Tiles of the grid only: a position off the grid has no tile to name a unit.
-_tile* grid_tile(int tx, int ty) {
-    if (tx < 0 || ty < 0 || tx >= MAP_MAX_L || ty >= MAP_MAX_H) return nullptr;
-    return &worldmap.tile[tx][ty];
-}
 
 void set_reference(int tx, int ty, int ref) {
     if (_tile* t = grid_tile(tx, ty)) t->unit = short(ref);
@@ -145,11 +137,11 @@ void _unit::do_movement() {
             set_reference(tilex, tiley, -1);
         } else {
             set_reference(tilex, tiley, otherunit);
-            worldmap.draw_tiles(tilex - worldmap.scroll_x, tiley - worldmap.scroll_y, 1, 1, true);
+            hook_redraw_tile(tilex, tiley);
         }
         do_move();
         otherunit = short(reference_at(tilex, tiley));
-        if (_unit* other = unit_of_reference(otherunit)) other->draw();
+        if (_unit* other = unit_of_reference(otherunit)) hook_redraw_unit(*other);
         set_reference(tilex, tiley, owner * 100 + number);
         if (x == destx * MAP_TILE_SIZE && y == desty * MAP_TILE_SIZE) {
             if (!mlist.empty()) mlist.erase(mlist.begin());
@@ -190,79 +182,4 @@ void _unit::set_tiles(int tx, int ty) {
     x = short(tx * MAP_TILE_SIZE);
     y = short(ty * MAP_TILE_SIZE);
     set_reference(tx, ty, owner * 100 + number);
-}
-
-void _unit::draw(bool increment_frame) {
-    // A tile may name a slot that never held a unit: nothing to draw.
-    if (type < 0 || type >= NUM_UNITS || owner < 0 || owner > 3) return;
-    const unitprops& t = unitstats[type];
-    bitmapdat& pics = units[type];
-    const int sx = x - worldmap.scroll_x * MAP_TILE_SIZE + worldmap.offset_x;
-    const int sy = y - worldmap.scroll_y * MAP_TILE_SIZE + worldmap.offset_y;
-    const float alpha = translucent_units ? 0.3f : 1.0f;
-
-    int s = direction * 2 - 2;
-    const _tile* here = grid_tile(tilex, tiley);
-    if (t.cancapture && here && here->is_building() && !here->is_unit_producing() && !here->is_HQ() &&
-        pics.size > 8)
-        s = 8;
-    if (t.healthdrawhack) s += 10 * std::max(rounded_health(health) / 2 - 1, 0);
-    if (attackdelay > 0) s += 8;
-
-    if (moving == 1) {
-        switch (t.moveparticle) {
-        case 1: create_particle(x + 16, y + 27, 1); break;
-        case 3:
-            create_particle(x + 16, y + 11, 3);
-            create_particle(x + 16, y + 11, 3);
-            break;
-        case 4:
-            for (int i = 0; i < 2; ++i) {
-                const int px = x + 15 + qv_rand() % 10;
-                const int py = y + 23 + qv_rand() % 10;
-                create_particle(px, py, 4);
-            }
-            break;
-        }
-    } else {
-        while (rotation < 0) rotation += 256;
-        while (rotation > 255) rotation -= 256;
-        direction = short(angle_direction(rotation));
-    }
-
-    if (increment_frame) {
-        frame += 0.04f;
-        if (frame >= 2) frame -= 2;
-    }
-
-    if (health < 5 && t.movetype != 0 && t.movetype != 4 && int(frame / 0.04f) % 2 == 0) {
-        create_particle(x + 18, y + 15, 2);
-        if (health < 3) create_particle(x + 18, y + 15, 2);
-    }
-
-    const ol::Rgba base(player[owner].tintcolor, 100);
-    ol::Rgba color = base;
-    int image = s;
-    if (ready == 1 && canmove)
-        image = s + int(frame);
-    else if (ready != 1)
-        color = ol::Rgba(0, 0, 0, 100).MixWith(base, 0.5f);
-    buffer_rotate_tinted_sprite(pics.bmp(image), sx + 16, sy + 16, rotation - angle(direction), color, alpha);
-
-    const int team = player[owner].team;
-    if (t.name == "Shield Generator") {
-        shielding = !shieldgen_nearby(tilex, tiley, team, true);
-    } else if (shieldgen_nearby(tilex, tiley, team, false)) {
-        const float glow = (float(qv_rand() % 5) / 20 + 0.5f) * alpha;
-        const int cx = (tilex - worldmap.scroll_x) * MAP_TILE_SIZE + worldmap.offset_x + 16;
-        const int cy = (tiley - worldmap.scroll_y) * MAP_TILE_SIZE + worldmap.offset_y + 16;
-        buffer_circlefill_gradient(cx, cy, 16, ol::Rgba(1.0f, 1.0f, 1.0f, glow), ol::Rgba(0.0f, 0.0f, 0.0f, 0.0f));
-    }
-
-    const int shown = rounded_health(health);
-    if (shown <= 9) {
-        char num[16];
-        std::snprintf(num, sizeof num, "%-1d", shown);
-        buffer_textout_ex(normal, num, sx + 25, sy + 22, makecol(255, 255, 255), 1.0f);
-    }
 }

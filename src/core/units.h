@@ -46,6 +46,7 @@ struct _unit {
     void create(int utype, int tx, int ty, int towner, int tnum);
     void do_move();
     void do_movement();
+    // Defined in present/draw_map.cpp, as the other drawing members.
     void draw() { draw(true); }
     void draw(bool increment_frame);
     void set_moves(std::vector<int> list) { mlist = std::move(list); }
@@ -62,6 +63,8 @@ struct _unit {
 
 // While set, units are drawn see-through so the ground under them shows.
 extern bool translucent_units;
+// True while the computer player plays its own teleport animation.
+extern bool ai_unit_animating;
 
 int angle(int dir);
 int angle_direction(int rot);

@@ -6,6 +6,7 @@
 #include "platform/alleg.h"
 #include "platform/color.h"
 #include "platform/input.h"
+#include "present/draw.h"
 
 namespace {
 

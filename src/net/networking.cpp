@@ -1,5 +1,7 @@
 #include "net/networking.h"
 
+#include "core/ostrel.h"
+
 _netstuff net;
 
 // Network play is not built yet: no socket layer, and its screen leads back
@@ -8,4 +10,4 @@ bool init_networking() { return false; }
 
 void stop_networking() {}
 
-int network() { return 0; }
+int network() { return SCREEN_MENU; }

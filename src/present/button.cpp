@@ -3,6 +3,7 @@
 #include "core/ostrel.h"
 #include "platform/color.h"
 #include "platform/input.h"
+#include "present/draw.h"
 #include "present/sound.h"
 
 namespace {

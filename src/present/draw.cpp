@@ -3,10 +3,14 @@
 #include <cmath>
 
 #include "core/ostrel.h"
+#include "core/player.h"
 #include "platform/alleg.h"
 #include "platform/color.h"
 
 std::vector<drawthing> drawqueue;
+bitmapdat land, river, sea, shoal, buildings, special, mouse, glb, statbmp, sidebarbmp, explode1, nukeboom, bigunits;
+bitmapdat units[MAX_UNIT_TYPES];
+ol::TextRenderer normal, med, big;
 
 namespace {
 
@@ -61,16 +65,16 @@ float radians(int angle) { return float(angle * 2 * M_PI / 255); }
 // Scales the working copy in place; the queued record stays as it was.
 void replay_text(drawthing& d) {
     switch (d.type) {
-    case 9: case 10: case 30:
+    case DRAW_TEXT: case DRAW_TEXT_CENTRE: case DRAW_TEXT_RIGHT:
         d.x = to_window(d.x);
         d.y = to_window(d.y);
         break;
-    case 11: case 12:
+    case DRAW_TEXT_CLIPPED: case DRAW_TEXT_WRAPPED:
         d.x = to_window(d.x);
         d.y = to_window(d.y);
         d.w = to_window(d.w);
         break;
-    case 31:
+    case DRAW_TEXT_CLIPBOX:
         d.x = to_window(d.x);
         d.y = to_window(d.y);
         d.cx = to_window(d.cx);
@@ -80,105 +84,105 @@ void replay_text(drawthing& d) {
         break;
     }
     ol::TextRenderer& f = *d.fnt;
-    if (d.type == 11) ol::Canvas::SetClipping(d.x, d.y, d.w, f.Height(d.str) + 5);
-    if (d.type == 31) ol::Canvas::SetClipping(d.cx, d.cy, d.w, d.h);
+    if (d.type == DRAW_TEXT_CLIPPED) ol::Canvas::SetClipping(d.x, d.y, d.w, f.Height(d.str) + 5);
+    if (d.type == DRAW_TEXT_CLIPBOX) ol::Canvas::SetClipping(d.cx, d.cy, d.w, d.h);
     f.SetColor(converted(d.color, d.alpha));
-    if (d.type == 12) {
+    if (d.type == DRAW_TEXT_WRAPPED) {
         f.Print(d.str, d.x, d.y + f.Height("htpl") - 1, d.w, 0);
     } else {
         int x = d.x;
-        if (d.type == 10) x = d.x - f.Width(d.str) / 2;
-        if (d.type == 30) x = d.x - f.Width(d.str);
+        if (d.type == DRAW_TEXT_CENTRE) x = d.x - f.Width(d.str) / 2;
+        if (d.type == DRAW_TEXT_RIGHT) x = d.x - f.Width(d.str);
         f.Print(d.str, x, d.y + f.Height(d.str) - 1);
     }
-    if (d.type == 11 || d.type == 31) ol::Canvas::DisableClipping();
+    if (d.type == DRAW_TEXT_CLIPPED || d.type == DRAW_TEXT_CLIPBOX) ol::Canvas::DisableClipping();
 }
 
 void replay(drawthing& d) {
     const float acc = ol::Settings::GetCircleAccuracy();
     const ol::Rgba col = converted(d.color, d.alpha);
     switch (d.type) {
-    case 0: if (d.bmp) d.bmp->Blit(float(d.x), float(d.y), d.alpha); break;
-    case 1: if (d.bmp) d.bmp->Blit(float(d.x), float(d.y), ol::TintMode(d.colors[0]), d.alpha); break;
-    case 3: if (d.bmp) d.bmp->BlitRotated(float(d.x), float(d.y), radians(d.angle), d.alpha); break;
-    case 4:
+    case DRAW_SPRITE: if (d.bmp) d.bmp->Blit(float(d.x), float(d.y), d.alpha); break;
+    case DRAW_TINTED: if (d.bmp) d.bmp->Blit(float(d.x), float(d.y), ol::TintMode(d.colors[0]), d.alpha); break;
+    case DRAW_ROTATED: if (d.bmp) d.bmp->BlitRotated(float(d.x), float(d.y), radians(d.angle), d.alpha); break;
+    case DRAW_ROTATED_TINTED:
         if (d.bmp) d.bmp->BlitRotated(float(d.x), float(d.y), radians(d.angle), ol::TintMode(d.colors[0]), d.alpha);
         break;
-    case 6:
+    case DRAW_STRETCHED:
         if (d.bmp) d.bmp->BlitStretched(float(d.x), float(d.y), float(d.w), float(d.h), d.alpha);
         break;
-    case 8:
+    case DRAW_CLIPPED:
         if (d.bmp)
             d.bmp->Blit(float(d.x - d.cx), float(d.y - d.cy), ol::ClippedMode(d.cx, d.cy, d.w, d.h), d.alpha);
         break;
-    case 9: case 10: case 11: case 12: case 30: case 31:
+    case DRAW_TEXT: case DRAW_TEXT_CENTRE: case DRAW_TEXT_CLIPPED: case DRAW_TEXT_WRAPPED: case DRAW_TEXT_RIGHT: case DRAW_TEXT_CLIPBOX:
         if (d.fnt) replay_text(d);
         break;
-    case 13: ol::Circle(ol::Vec2D(float(d.x), float(d.y)), d.r, 1.0f, acc).Draw(col); break;
-    case 14:
+    case DRAW_CIRCLE: ol::Circle(ol::Vec2D(float(d.x), float(d.y)), d.r, 1.0f, acc).Draw(col); break;
+    case DRAW_ADDITIVE_CIRCLE:
         ol::Blenders::Set(ol::ADDITIVE_BLENDER);
         ol::Circle(ol::Vec2D(float(d.x), float(d.y)), d.r, 1.0f, acc).Draw(col);
         ol::Blenders::Set(ol::ALPHA_BLENDER);
         break;
-    case 15:
+    case DRAW_CIRCLE_GRADIENT:
         ol::Circle(ol::Vec2D(float(d.x), float(d.y)), d.r, 1.0f, acc).DrawDisk(d.colors[0], d.colors[1], 0.0f);
         break;
-    case 16: ol::Rect(float(d.x), float(d.y), float(d.w), float(d.h), 1.0f, 0, acc).DrawOutline(col); break;
-    case 17: ol::Rect(float(d.x), float(d.y), float(d.w), float(d.h), 1.0f, 0, acc).Draw(col); break;
-    case 18: ol::Rect(float(d.x), float(d.y), float(d.w), float(d.h), 1.0f, 0, acc).Draw(d.colors); break;
-    case 19: ol::Rect(float(d.x), float(d.y), float(d.w), float(d.h), 1.0f, d.r, acc).Draw(col); break;
-    case 20:
+    case DRAW_RECT: ol::Rect(float(d.x), float(d.y), float(d.w), float(d.h), 1.0f, 0, acc).DrawOutline(col); break;
+    case DRAW_RECTFILL: ol::Rect(float(d.x), float(d.y), float(d.w), float(d.h), 1.0f, 0, acc).Draw(col); break;
+    case DRAW_RECT_GRADIENT: ol::Rect(float(d.x), float(d.y), float(d.w), float(d.h), 1.0f, 0, acc).Draw(d.colors); break;
+    case DRAW_RECT_ROUNDED: ol::Rect(float(d.x), float(d.y), float(d.w), float(d.h), 1.0f, d.r, acc).Draw(col); break;
+    case DRAW_MENUBACK:
         ol::Rect(float(d.x), float(d.y), float(d.w), float(d.h), 1.0f, 0, acc).Draw(d.colors[1]);
         ol::Rect(float(d.x), float(d.y), float(d.w), float(d.h), 1.0f, 0, acc).DrawOutline(d.colors[0]);
         ol::Rect(float(d.x + 1), float(d.y + 1), float(d.w - 2), float(d.h - 2), 1.0f, 0, acc)
             .DrawOutline(d.colors[2]);
         break;
-    case 21: ol::Point(float(d.x), float(d.y)).Draw(col); break;
-    case 22: {
+    case DRAW_PIXEL: ol::Point(float(d.x), float(d.y)).Draw(col); break;
+    case DRAW_MAPBLIP: {
         ol::Rgba white(255, 255, 255, int(d.alpha * 255));
         ol::Point(float(d.x + 1), float(d.y + 1)).Draw(white);
         ol::Point(float(d.x + 3), float(d.y + 3)).Draw(white);
         ol::Point(float(d.x + 2), float(d.y + 2)).Draw(col);
         break;
     }
-    case 23: ol::Line(float(d.x), float(d.y), float(d.x + d.w), float(d.y), 1.0f).Draw(col); break;
-    case 24: ol::Line(float(d.x), float(d.y), float(d.x), float(d.y + d.h), 1.0f).Draw(col); break;
-    case 25: if (d.l) d.l->Draw(d.colors[0], d.colors[1]); break;
-    case 26: ol::Canvas::Fill(col); break;
-    case 28: ol::Blenders::Set(ol::ALPHA_BLENDER); break;
-    case 29: ol::Blenders::Set(ol::ADDITIVE_BLENDER); break;
+    case DRAW_HLINE: ol::Line(float(d.x), float(d.y), float(d.x + d.w), float(d.y), 1.0f).Draw(col); break;
+    case DRAW_VLINE: ol::Line(float(d.x), float(d.y), float(d.x), float(d.y + d.h), 1.0f).Draw(col); break;
+    case DRAW_LINESTRIP: if (d.l) d.l->Draw(d.colors[0], d.colors[1]); break;
+    case DRAW_CLEAR: ol::Canvas::Fill(col); break;
+    case DRAW_NORMAL_BLENDER: ol::Blenders::Set(ol::ALPHA_BLENDER); break;
+    case DRAW_ADDITIVE_BLENDER: ol::Blenders::Set(ol::ADDITIVE_BLENDER); break;
     default: break;  // kinds without a drawing
     }
 }
 
 }  // namespace
 
-void buffer_draw_sprite(ol::Bitmap* b, int x, int y, float alpha) { sprite(0, b, x, y, alpha); }
+void buffer_draw_sprite(ol::Bitmap* b, int x, int y, float alpha) { sprite(DRAW_SPRITE, b, x, y, alpha); }
 
 void buffer_draw_tinted_sprite(ol::Bitmap* b, int x, int y, ol::Rgba tint, float alpha) {
-    sprite(1, b, x, y, alpha);
+    sprite(DRAW_TINTED, b, x, y, alpha);
     drawqueue.back().colors[0] = tint;
 }
 
 void buffer_rotate_sprite(ol::Bitmap* b, int x, int y, int angle, float alpha) {
-    sprite(3, b, x, y, alpha);
+    sprite(DRAW_ROTATED, b, x, y, alpha);
     drawqueue.back().angle = int16_t(angle);
 }
 
 void buffer_rotate_tinted_sprite(ol::Bitmap* b, int x, int y, int angle, ol::Rgba tint, float alpha) {
-    sprite(4, b, x, y, alpha);
+    sprite(DRAW_ROTATED_TINTED, b, x, y, alpha);
     drawqueue.back().angle = int16_t(angle);
     drawqueue.back().colors[0] = tint;
 }
 
 void buffer_stretch_sprite(ol::Bitmap* b, int x, int y, int w, int h, float alpha) {
-    sprite(6, b, x, y, alpha);
+    sprite(DRAW_STRETCHED, b, x, y, alpha);
     drawqueue.back().w = w;
     drawqueue.back().h = h;
 }
 
 void buffer_blit_clipped(ol::Bitmap* b, int x, int y, int sx, int sy, int w, int h, float alpha) {
-    sprite(8, b, x, y, alpha);
+    sprite(DRAW_CLIPPED, b, x, y, alpha);
     drawthing& d = drawqueue.back();
     d.cx = sx;
     d.cy = sy;
@@ -187,30 +191,30 @@ void buffer_blit_clipped(ol::Bitmap* b, int x, int y, int sx, int sy, int w, int
 }
 
 void buffer_textout_ex(ol::TextRenderer& f, std::string s, int x, int y, int color, float alpha) {
-    text(9, f, std::move(s), x, y, color, alpha);
+    text(DRAW_TEXT, f, std::move(s), x, y, color, alpha);
 }
 
 void buffer_textout_centre_ex(ol::TextRenderer& f, std::string s, int x, int y, int color, float alpha) {
-    text(10, f, std::move(s), x, y, color, alpha);
+    text(DRAW_TEXT_CENTRE, f, std::move(s), x, y, color, alpha);
 }
 
 void buffer_textout_right_ex(ol::TextRenderer& f, std::string s, int x, int y, int color, float alpha) {
-    text(30, f, std::move(s), x, y, color, alpha);
+    text(DRAW_TEXT_RIGHT, f, std::move(s), x, y, color, alpha);
 }
 
 void clipped_textout_ex(ol::TextRenderer& f, std::string s, int x, int y, int clipw, int color, float alpha) {
-    text(11, f, std::move(s), x, y, color, alpha);
+    text(DRAW_TEXT_CLIPPED, f, std::move(s), x, y, color, alpha);
     drawqueue.back().w = clipw;
 }
 
 void multiline_textout_ex(ol::TextRenderer& f, std::string s, int x, int y, int wrapw, int color, float alpha) {
-    text(12, f, std::move(s), x, y, color, alpha);
+    text(DRAW_TEXT_WRAPPED, f, std::move(s), x, y, color, alpha);
     drawqueue.back().w = wrapw;
 }
 
 void clipbox_textout_ex(ol::TextRenderer& f, std::string s, int x, int y, int clipx, int clipy, int clipw,
                         int cliph, int color, float alpha) {
-    text(31, f, std::move(s), x, y, color, alpha);
+    text(DRAW_TEXT_CLIPBOX, f, std::move(s), x, y, color, alpha);
     drawthing& d = drawqueue.back();
     d.cx = clipx;
     d.cy = clipy;
@@ -219,17 +223,17 @@ void clipbox_textout_ex(ol::TextRenderer& f, std::string s, int x, int y, int cl
 }
 
 void buffer_circlefill(int x, int y, float radius, int color, float alpha) {
-    shape(13, x, y, color, alpha);
+    shape(DRAW_CIRCLE, x, y, color, alpha);
     drawqueue.back().r = radius;
 }
 
 void buffer_additive_circlefill(int x, int y, float radius, int color, float alpha) {
-    shape(14, x, y, color, alpha);
+    shape(DRAW_ADDITIVE_CIRCLE, x, y, color, alpha);
     drawqueue.back().r = radius;
 }
 
 void buffer_circlefill_gradient(int x, int y, float radius, ol::Rgba inner, ol::Rgba outer) {
-    drawthing& d = push(15);
+    drawthing& d = push(DRAW_CIRCLE_GRADIENT);
     d.x = x;
     d.y = y;
     d.r = radius;
@@ -237,14 +241,14 @@ void buffer_circlefill_gradient(int x, int y, float radius, ol::Rgba inner, ol::
     d.colors[1] = outer;
 }
 
-void buffer_rect(int x1, int y1, int x2, int y2, int color, float alpha) { box(16, x1, y1, x2, y2, color, alpha); }
+void buffer_rect(int x1, int y1, int x2, int y2, int color, float alpha) { box(DRAW_RECT, x1, y1, x2, y2, color, alpha); }
 
 void buffer_rectfill(int x1, int y1, int x2, int y2, int color, float alpha) {
-    box(17, x1, y1, x2, y2, color, alpha);
+    box(DRAW_RECTFILL, x1, y1, x2, y2, color, alpha);
 }
 
 void buffer_rectfill_gradient(int x1, int y1, int x2, int y2, int c1, int c2, int c3, int c4) {
-    box(18, x1, y1, x2, y2, 0, 0);
+    box(DRAW_RECT_GRADIENT, x1, y1, x2, y2, 0, 0);
     drawthing& d = drawqueue.back();
     d.colors[0] = ol::Rgba(c1, 255);
     d.colors[1] = ol::Rgba(c2, 255);
@@ -253,47 +257,47 @@ void buffer_rectfill_gradient(int x1, int y1, int x2, int y2, int c1, int c2, in
 }
 
 void buffer_rectrounded(int x1, int y1, int x2, int y2, int color, float alpha, float roundness) {
-    box(19, x1, y1, x2, y2, color, alpha);
+    box(DRAW_RECT_ROUNDED, x1, y1, x2, y2, color, alpha);
     drawqueue.back().r = roundness;
 }
 
 void buffer_menuback(int x1, int y1, int x2, int y2, int c1, int c2, int c3, float alpha) {
-    box(20, x1, y1, x2, y2, 0, alpha);
+    box(DRAW_MENUBACK, x1, y1, x2, y2, 0, alpha);
     drawthing& d = drawqueue.back();
     d.colors[0] = converted(c1, alpha);
     d.colors[1] = converted(c2, alpha);
     d.colors[2] = converted(c3, alpha);
 }
 
-void buffer_putpixel(int x, int y, int color, float alpha) { shape(21, x, y, color, alpha); }
+void buffer_putpixel(int x, int y, int color, float alpha) { shape(DRAW_PIXEL, x, y, color, alpha); }
 
-void buffer_mapblip(int x, int y, int color, float alpha) { shape(22, x, y, color, alpha); }
+void buffer_mapblip(int x, int y, int color, float alpha) { shape(DRAW_MAPBLIP, x, y, color, alpha); }
 
 void buffer_hline(int x1, int y, int x2, int color, float alpha) {
-    shape(23, x1 < x2 ? x1 : x2, y, color, alpha);
+    shape(DRAW_HLINE, x1 < x2 ? x1 : x2, y, color, alpha);
     drawqueue.back().w = std::abs(x2 - x1);
 }
 
 void buffer_vline(int x, int y1, int y2, int color, float alpha) {
-    shape(24, x, y1 < y2 ? y1 : y2, color, alpha);
+    shape(DRAW_VLINE, x, y1 < y2 ? y1 : y2, color, alpha);
     drawqueue.back().h = std::abs(y2 - y1);
 }
 
 void buffer_linestrip(ol::LineStrip* l, ol::Rgba start, ol::Rgba end) {
-    drawthing& d = push(25);
+    drawthing& d = push(DRAW_LINESTRIP);
     d.l = l;
     d.colors[0] = start;
     d.colors[1] = end;
 }
 
 void buffer_clear_to_color(int color) {
-    drawthing& d = push(26);
+    drawthing& d = push(DRAW_CLEAR);
     d.color = color;
     d.alpha = 1.0f;
 }
 
-void set_normal_blender() { push(28); }
-void set_additive_blender() { push(29); }
+void set_normal_blender() { push(DRAW_NORMAL_BLENDER); }
+void set_additive_blender() { push(DRAW_ADDITIVE_BLENDER); }
 
 double window_scale() {
     if (global.current_resolution == 1) return 1.28;
@@ -392,3 +396,25 @@ void bitmapdat::destroy() {
     b.clear();
     size = 0;
 }
+
+void create_sidebars() {
+    sidebarbmp.destroy();
+    ol::Settings::RestoreOldProjection();
+    for (int p = 0; p < 4; ++p) {
+        ol::Rgba tint(player[p].tintcolor, 80);
+        const int pictures[3] = {0, 1, global.netgame ? 2 : 13};
+        const int sizes[3][2] = {{160, 600}, {160, 600}, {640, 24}};
+        for (int k = 0; k < 3; ++k) {
+            ol::Bitmap* b = new ol::Bitmap(sizes[k][0], sizes[k][1], ol::Rgba(0, 0, 0, 0));
+            sidebarbmp.b.push_back(b);
+            ol::Canvas::SetTo(*b);
+            ol::Canvas::SetPixelWriteMode(ol::COLOR_AND_ALPHA);
+            statbmp.bmp(pictures[k])->Blit(0, 0, ol::TintMode(tint), 1.0f);
+            ol::Canvas::Refresh();
+        }
+        sidebarbmp.size += 3;
+    }
+    ol::Canvas::SetTo(ol::SCREEN_BACKBUF);
+    ol::Settings::SetOrthographicProjection(800, 600);
+}
+

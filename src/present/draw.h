@@ -1,14 +1,48 @@
 // The draw queue: screens only append records; the queue is replayed through
-// the drawing kit once per presented frame. And the numbered bitmap sets.
+// the drawing kit once per presented frame. And the numbered bitmap sets, the
+// game's picture sets and fonts.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "core/structs.h"
 #include "platform/ol.h"
 
+// Kinds of draw queue records, one per buffer_ call.
+enum drawkind : int16_t {
+    DRAW_SPRITE = 0,
+    DRAW_TINTED = 1,
+    DRAW_ROTATED = 3,
+    DRAW_ROTATED_TINTED = 4,
+    DRAW_STRETCHED = 6,
+    DRAW_CLIPPED = 8,
+    DRAW_TEXT = 9,
+    DRAW_TEXT_CENTRE = 10,
+    DRAW_TEXT_CLIPPED = 11,
+    DRAW_TEXT_WRAPPED = 12,
+    DRAW_CIRCLE = 13,
+    DRAW_ADDITIVE_CIRCLE = 14,
+    DRAW_CIRCLE_GRADIENT = 15,
+    DRAW_RECT = 16,
+    DRAW_RECTFILL = 17,
+    DRAW_RECT_GRADIENT = 18,
+    DRAW_RECT_ROUNDED = 19,
+    DRAW_MENUBACK = 20,
+    DRAW_PIXEL = 21,
+    DRAW_MAPBLIP = 22,
+    DRAW_HLINE = 23,
+    DRAW_VLINE = 24,
+    DRAW_LINESTRIP = 25,
+    DRAW_CLEAR = 26,
+    DRAW_NORMAL_BLENDER = 28,
+    DRAW_ADDITIVE_BLENDER = 29,
+    DRAW_TEXT_RIGHT = 30,
+    DRAW_TEXT_CLIPBOX = 31,
+};
+
 struct drawthing {
-    int16_t type = 0;
+    int16_t type = 0;  // a drawkind
     int16_t angle = 0;
     int32_t x = 0, y = 0;
     int32_t w = 0, h = 0;
@@ -79,3 +113,11 @@ public:
     void sort_by_name();
     void destroy();
 };
+
+extern bitmapdat land, river, sea, shoal, buildings, special, mouse, glb, statbmp, sidebarbmp, explode1, nukeboom,
+    bigunits;
+extern bitmapdat units[MAX_UNIT_TYPES];  // unit sprites, by unit type
+extern ol::TextRenderer normal, med, big;
+
+// The players' side panels: three pictures per player, tinted in their colour.
+void create_sidebars();

@@ -6,6 +6,7 @@
 #include "core/ostrel.h"
 #include "platform/color.h"
 #include "platform/input.h"
+#include "present/draw.h"
 #include "present/mouse.h"
 
 namespace {

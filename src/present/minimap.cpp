@@ -7,6 +7,7 @@
 #include "core/player.h"
 #include "platform/color.h"
 #include "platform/ol.h"
+#include "present/draw.h"
 
 _minimap minimap;
 
@@ -27,19 +28,19 @@ int player_shade(int p, bool defaultcolors) { return defaultcolors ? palette(p) 
 
 int mapcolor(int set, int num, int owner, bool defaultcolors) {
     switch (set) {
-    case 0:
+    case TILES_LAND:
         if (num == 2) return makecol(0, 100, 0);
         if (num == 3) return makecol(0, 255, 0);
         if (num == 4) return makecol(190, 180, 20);
         return makecol(64, 64, 64);
-    case 1: return makecol(0, 0, 255);
-    case 2: return num == 1 ? makecol(200, 200, 250) : makecol(0, 0, 255);
-    case 3: return makecol(225, 220, 140);
-    case 4:
+    case TILES_RIVER: return makecol(0, 0, 255);
+    case TILES_SEA: return num == 1 ? makecol(200, 200, 250) : makecol(0, 0, 255);
+    case TILES_SHOAL: return makecol(225, 220, 140);
+    case TILES_BUILDINGS:
         if (owner >= 0 && owner <= 3) return player_shade(owner, defaultcolors);
         if (owner == -1) return makecol(192, 192, 192);
         break;
-    case 6:
+    case TILES_SPECIAL:
         if (num == 0) return makecol(128, 128, 255);
         if (num == 1) return makecol(0, 0, 0);
         break;
@@ -68,11 +69,11 @@ void _minimap::create(bool defaultcolors) {
             data_set[i] = static_cast<signed char>(t.set);
             data_num[i] = static_cast<signed char>(t.number);
             ol::Rect(float(3 * x), float(3 * y), 3, 3).Draw(ol::Rgba(mapcolor(t.set, t.number, t.owner, defaultcolors), 255));
-            if (t.set == 4) {
+            if (t.set == TILES_BUILDINGS) {
                 const ol::Rgba edge = t.number <= 0 ? white : ol::Rgba(128, 128, 128, 255);
                 ol::Rect(float(3 * x), float(3 * y), 2, 2, 1.0f).DrawOutline(edge);
             }
-            if (t.set == 6 && t.number == 0) {
+            if (t.set == TILES_SPECIAL && t.number == 0) {
                 ol::Point(float(3 * x + 1), float(3 * y)).Draw(white);
                 ol::Point(float(3 * x), float(3 * y + 2)).Draw(white);
                 ol::Point(float(3 * x + 2), float(3 * y + 3)).Draw(white);

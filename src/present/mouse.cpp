@@ -2,6 +2,7 @@
 
 #include "core/ostrel.h"
 #include "platform/input.h"
+#include "present/draw.h"
 
 int mouse_type = 0;
 bool clicked = false;

@@ -10,6 +10,8 @@ snd_group sound_effects{};
 snd_sound musicfile{};
 snd_channel music_channel{};
 bool music_deliberately_stopped = false;
+std::string title_music, victory_music, battlemenu_music;
+std::string ingame_music[3];
 
 namespace {
 

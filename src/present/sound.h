@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sound.h"
+#include "platform/snd.h"
 
 extern snd_system* fmodmain;               // the sound system; null while sound is off
 extern std::vector<snd_sound> soundeffects; // the 22 effects, by play_sound index
@@ -12,6 +12,8 @@ extern snd_group sound_effects;             // every effect plays here; its volu
 extern snd_sound musicfile;                 // the current music stream
 extern snd_channel music_channel;           // the channel playing it
 extern bool music_deliberately_stopped;     // stopped by stop_music: not to be restarted
+extern std::string title_music, victory_music, battlemenu_music;
+extern std::string ingame_music[3];         // by army
 
 // Sets up the sound system with 32 channels; false when there is no usable output.
 bool init_sound();

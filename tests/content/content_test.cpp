@@ -12,7 +12,7 @@ TEST(ShippedContent, RegeneratesToTheCommittedFiles) {
     mapgen::Problems problems = mapgen::generate(kRoot, generated);
     ASSERT_TRUE(problems.empty()) << joined(problems);
 
-    TempDir tmp;
+    TempFolder tmp;
     ASSERT_FALSE(tmp.path().empty());
     problems = mapgen::write_files(tmp.path(), generated);
     ASSERT_TRUE(problems.empty()) << joined(problems);

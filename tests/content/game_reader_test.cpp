@@ -7,6 +7,7 @@
 #include "core/ostrel.h"
 #include "core/player.h"
 #include "platform/alleg.h"
+#include "platform/ol.h"
 #include "test_util.h"
 
 namespace fs = std::filesystem;
@@ -33,7 +34,7 @@ protected:
     }
     void TearDown() override { fs::current_path(old_); }
 
-    TempDir tmp_;
+    TempFolder tmp_;
     fs::path old_;
     mapgen::IniFile ini_;
     mapgen::Rules rules_;

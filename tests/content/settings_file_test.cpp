@@ -31,7 +31,7 @@ protected:
     // Selecting another file makes Allegro write out the changed one.
     void flush() { set_config_file((tmp_.path() / "other.ini").string().c_str()); }
 
-    TempDir tmp_;
+    TempFolder tmp_;
     std::string path_, shipped_;
     mapgen::IniFile ini_;
 };

@@ -3,6 +3,7 @@
 
 #include "core/ostrel.h"
 #include "platform/alleg.h"
+#include "platform/ol.h"
 #include "testdir.h"
 
 namespace {

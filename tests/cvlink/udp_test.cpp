@@ -354,16 +354,27 @@ protected:
         server.reset();
         FakeTime::TearDown();
     }
+    // Connects the peer until slot 0 holds it. The slot may still be in its
+    // pause after a former connection, so fake time is moved past the pause
+    // before each try; a connection that comes while no slot is free is
+    // closed by the server, and then tried again.
+    void arriveOnSlot0(RawPeer& peer) {
+        bool placed = false;
+        for (int attempt = 0; attempt < 5 && !placed; ++attempt) {
+            clock.advanceMs(2000);
+            ASSERT_TRUE(peer.connectTo(port));
+            within2s([&] {
+                placed = server->getRemoteAddr(0) == "127.0.0.1";
+                return placed || peer.closedWithin(0);
+            });
+        }
+        EXPECT_TRUE(placed) << "slot 0 never took a connection";
+    }
     // A raw peer on slot 0 that joins with the offer and port given; the UDP
     // id the server's ACK gave it.
-    // With reusing set, fake time keeps moving while it waits: the slot's
-    // thread may begin its pause only after the test advanced the clock.
-    uint32_t joinOnSlot0(RawPeer& peer, uint8_t offer, uint16_t udpPort, bool reusing = false) {
-        EXPECT_TRUE(peer.connectTo(port));
-        EXPECT_TRUE(within2s([&] {
-            if (reusing) clock.advanceMs(10);
-            return server->getRemoteAddr(0) == "127.0.0.1";
-        }));
+    uint32_t joinOnSlot0(RawPeer& peer, uint8_t offer, uint16_t udpPort) {
+        arriveOnSlot0(peer);
+        if (HasFailure()) return 0;
         EXPECT_TRUE(peer.send(joinFrame("1.80", offer, udpPort)));
         EXPECT_TRUE(within2s([&] { return server->acceptClient(0); }));
         const Bytes ack = peer.read(6 + cvlink::CV_ACK_SIZE);
@@ -392,9 +403,8 @@ TEST_F(UdpSlotReuse, AFormerPeersDatagramsDoNotReachTheSlotsNextConnection) {
 
     former.close();
     ASSERT_TRUE(within2s([&] { return !server->isConnected(0); }));
-    clock.advanceMs(2000);
     RawPeer next;
-    joinOnSlot0(next, 0, 0, true);
+    joinOnSlot0(next, 0, 0);
     ASSERT_FALSE(HasFailure());
     ASSERT_FALSE(server->udpEnabled(0));
 

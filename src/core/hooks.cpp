@@ -1,0 +1,3 @@
+#include "core/hooks.h"
+
+_core_hooks core_hooks;

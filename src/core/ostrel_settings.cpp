@@ -1,0 +1,198 @@
+#include "core/ostrel.h"
+
+#include <algorithm>
+
+#include "core/player.h"
+#include "platform/alleg.h"
+#include "platform/color.h"
+#include "platform/ol.h"
+
+std::atomic<int> counter{0};
+_globalsettings global;
+gamestate* game = nullptr;
+int NUM_UNITS = 0;
+_armystats armystats[3];
+unitprops unitstats[MAX_UNIT_TYPES];
+
+namespace {
+
+const char* const kSettings = "ostrelsettings";
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Settings, armies and unit types
+
+void load_global_settings() {
+    global.mspeed = alleg::get_config_int(kSettings, "mousespeed", 2);
+    global.volume = alleg::get_config_int(kSettings, "sfxvolume", 50);
+    global.music_volume = alleg::get_config_int(kSettings, "musicvolume", 50);
+    global.fullscreen = alleg::get_config_int(kSettings, "fullscreen", 0);
+    global.particles = alleg::get_config_int(kSettings, "particles", 1);
+    global.maporder = alleg::get_config_int(kSettings, "maporder", 0);
+    global.windowed_resolution = alleg::get_config_int(kSettings, "windowedres", 0);
+    global.scroll_divider = alleg::get_config_int(kSettings, "scrolldivider", 4);
+    global.AI_scroll_divider = alleg::get_config_int(kSettings, "AIscrolldivider", 2);
+    global.battle_animation = alleg::get_config_int(kSettings, "battleanimation", 1);
+    global.orignetname = alleg::get_config_string(kSettings, "netname", "Default");
+    global.netlobby = alleg::get_config_string(kSettings, "netlobby", "lobby.quorvane.invalid");
+    global.lastmap = alleg::get_config_string(kSettings, "lastmap", "");
+
+    // Volumes outside 0..100 would be heard as silence or worse; keep them in range.
+    global.volume = std::max(0, std::min(100, global.volume));
+    global.music_volume = std::max(0, std::min(100, global.music_volume));
+
+    if (global.scroll_divider < 1 || global.scroll_divider > 16) {
+        global.scroll_divider = 4;
+        alleg::set_config_int(kSettings, "scrolldivider", 4);
+    }
+    if (global.AI_scroll_divider < 1 || global.AI_scroll_divider > 16) {
+        global.AI_scroll_divider = 2;
+        alleg::set_config_int(kSettings, "AIscrolldivider", 2);
+    }
+}
+
+void save_global_settings() {
+    alleg::set_config_int(kSettings, "mousespeed", global.mspeed);
+    alleg::set_config_int(kSettings, "sfxvolume", global.volume);
+    alleg::set_config_int(kSettings, "musicvolume", global.music_volume);
+    alleg::set_config_int(kSettings, "fullscreen", global.fullscreen);
+    alleg::set_config_int(kSettings, "particles", global.particles);
+    alleg::set_config_int(kSettings, "maporder", global.maporder);
+    alleg::set_config_int(kSettings, "windowedres", global.windowed_resolution);
+    alleg::set_config_int(kSettings, "scrolldivider", global.scroll_divider);
+    alleg::set_config_int(kSettings, "AIscrolldivider", global.AI_scroll_divider);
+    alleg::set_config_int(kSettings, "battleanimation", global.battle_animation);
+    alleg::set_config_string(kSettings, "netname", global.orignetname);
+    alleg::set_config_string(kSettings, "lastmap", global.lastmap);
+    alleg::flush_config_file();
+}
+
+void load_army_settings() {
+    static const char* const sections[3] = {"Crimson", "Cobalt", "Pine"};
+    static const char* const kinds[3] = {"BULLET", "FIRE", "EXPLODE"};
+    for (int a = 0; a < 3; ++a) {
+        const char* s = sections[a];
+        _armystats& st = armystats[a];
+        st.pricefraction = alleg::get_config_int(s, "pricefraction", 100);
+        st.movemod = alleg::get_config_int(s, "movemod", 0);
+        st.rangemaxmod = alleg::get_config_int(s, "rangemaxmod", 0);
+        for (int k = 0; k < 3; ++k)
+            st.attackfraction[k] = alleg::get_config_int(s, ("attackfraction_" + std::string(kinds[k])).c_str(), 100);
+        for (int k = 0; k < 3; ++k)
+            st.resistfraction[k] = alleg::get_config_int(s, ("resistfraction_" + std::string(kinds[k])).c_str(), 100);
+    }
+}
+
+namespace {
+
+short read_short(const std::string& section, const char* key, int def) {
+    return short(alleg::get_config_int(section.c_str(), key, def));
+}
+
+// Sound effects are indexed 0..21; -1 is "none".
+short bounded_sound(const std::string& section, const char* key, int def) {
+    short v = read_short(section, key, def);
+    if (v < -1 || v > 21) {
+        ostdebug("Unit type " + section + ": " + key + " " + std::to_string(v) + " is not a sound effect, ignored");
+        return -1;
+    }
+    return v;
+}
+
+}  // namespace
+
+void load_unit_settings() {
+    std::vector<std::string> sections;
+    NUM_UNITS = 0;
+    while (NUM_UNITS <= MAX_UNIT_TYPES - 1) {
+        std::string key = "unit" + std::to_string(NUM_UNITS);
+        std::string v = alleg::get_config_string("unitnames", key.c_str(), "-");
+        if (v == "-") break;
+        sections.push_back(v);
+        ++NUM_UNITS;
+    }
+    ostdebug(NUM_UNITS);
+
+    for (int t = 0; t < NUM_UNITS; ++t) {
+        const std::string& s = sections[size_t(t)];
+        unitprops& u = unitstats[t];
+        u = unitprops();
+        u._move = read_short(s, "move", 0);
+        u.movetype = read_short(s, "movetype", 0);
+        if (u.movetype < 0 || u.movetype > 6) {
+            ostdebug("Unit type " + s + ": movetype " + std::to_string(u.movetype) + " is out of range, using 0");
+            u.movetype = 0;
+        }
+        u.attacktype = read_short(s, "attacktype", 0);
+        u.basetype = read_short(s, "basetype", 0);
+        u._rangemin = read_short(s, "rangemin", 0);
+        u._rangemax = read_short(s, "rangemax", 0);
+        u._price = alleg::get_config_int(s.c_str(), "price", 0);
+        u.description = alleg::get_config_string(s.c_str(), "description", "");
+        u.loadcapacity = read_short(s, "loadcapacity", 0);
+        if (u.loadcapacity < 0) u.loadcapacity = 0;
+        if (u.loadcapacity > 2) u.loadcapacity = 2;
+        u.loadtype = read_short(s, "loadtype", 0);
+        if (u.loadtype == 0) u.loadcapacity = 0;
+        u.canhit = read_short(s, "canhit", 0);
+        u.attackparticle = read_short(s, "attackparticle", 0);
+        u.attacksound = bounded_sound(s, "attacksound", 0);
+        u.movesound = bounded_sound(s, "movesound", 5);
+        u.moveparticle = read_short(s, "moveparticle", 0);
+        u.cancapture = alleg::get_config_int(s.c_str(), "cancapture", 0) != 0;
+        u.isarmy[0] = alleg::get_config_int(s.c_str(), "isarmy1", 1) != 0;
+        u.isarmy[1] = alleg::get_config_int(s.c_str(), "isarmy2", 1) != 0;
+        u.isarmy[2] = alleg::get_config_int(s.c_str(), "isarmy3", 1) != 0;
+        u.techlevel = read_short(s, "techlevel", 2);
+        u.attacksburn = alleg::get_config_int(s.c_str(), "attacksburn", 0) != 0;
+        u.healthdrawhack = alleg::get_config_int(s.c_str(), "healthdepdraw", 0) != 0;
+        u.blastradius = read_short(s, "blastradius", 0);
+        if (u.blastradius < 0) u.blastradius = 0;
+        u.attackdelay = read_short(s, "attackdelay", 0);
+        if (u.attackdelay < 0) u.attackdelay = 0;
+        for (int k = 0; k < 3; ++k) u._attack[k] = read_short(s, ("attack" + std::to_string(k)).c_str(), 0);
+        for (int k = 0; k < 3; ++k) u._resist[k] = read_short(s, ("resist" + std::to_string(k)).c_str(), 0);
+        u.name = s;
+        for (char& c : u.name)
+            if (c == '_') c = ' ';
+        ostdebug("loaded " + u.name);
+    }
+}
+
+int load_characters() {
+    character.reserve(3);
+    for (int n = 1; n <= 3; ++n) {
+        _character* c = new _character;
+        character.push_back(c);
+        c->name = alleg::get_config_string("armies", ("army" + std::to_string(n) + "_name").c_str(), "army");
+        c->description =
+            alleg::get_config_string("armies", ("army" + std::to_string(n) + "_description").c_str(), "-");
+        std::string pic = "data/graphics/army" + std::to_string(n) + ".png";
+        c->picture = new ol::Bitmap(pic.c_str(), 0);
+    }
+    return 0;
+}
+
+std::string unit_name(int type) {
+    if (type < 0 || type >= NUM_UNITS) return "-";
+    return unitstats[type].name;
+}
+
+int unit_type(const std::string& name) {
+    for (int t = 0; t < NUM_UNITS; ++t)
+        if (unitstats[t].name == name) return t;
+    return -1;
+}
+
+int player_color(int army, int tintnum) {
+    static const int tints[3][4][3] = {
+        {{255, 0, 0}, {255, 120, 0}, {255, 200, 30}, {255, 0, 100}},
+        {{0, 0, 255}, {0, 255, 255}, {0, 100, 255}, {115, 0, 255}},
+        {{0, 200, 0}, {180, 200, 0}, {0, 200, 90}, {140, 230, 65}},
+    };
+    if (army < 0 || army > 2) return makecol(0, 0, 0);
+    int t = (tintnum >= 0 && tintnum <= 2) ? tintnum : 3;
+    return makecol(tints[army][t][0], tints[army][t][1], tints[army][t][2]);
+}
+

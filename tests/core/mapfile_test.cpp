@@ -1,0 +1,329 @@
+// Map files: reading into the world model, refusing malformed files, the
+// shipped maps, and the editor's table of starting units.
+#include "world_fixture.h"
+
+#include <filesystem>
+#include <sstream>
+
+#include "core/mapunit.h"
+#include "shipped_content.h"
+#include "platform/alleg.h"
+#include "platform/ol.h"
+
+namespace fs = std::filesystem;
+
+namespace world {
+namespace {
+
+struct Unit {
+    int x, y, type, player;
+};
+
+// A map file as the editor writes it: every tile plain land unless given.
+std::string map_text(int l, int h, int players, const std::vector<std::pair<int, int>>& tiles = {},
+                     const std::vector<Unit>& units = {}, bool end_line = true) {
+    std::ostringstream s;
+    s << l << "\n" << h << "\n" << players << "\n";
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < l; ++x) {
+            const size_t i = size_t(x + l * y);
+            if (i < tiles.size())
+                s << tiles[i].first << " " << tiles[i].second << " ";
+            else
+                s << "3 -1 ";
+        }
+        s << "\n";
+    }
+    for (const Unit& u : units) s << u.x << "\n" << u.y << "\n" << u.type << "\n" << u.player << "\n";
+    if (end_line) s << "-1\n";
+    return s.str();
+}
+
+class MapFiles : public World {};
+
+TEST_F(MapFiles, ReadsSizeTilesOwnersAndUnits) {
+    std::vector<std::pair<int, int>> tiles(25 * 20, {3, -1});
+    tiles[0] = {400, 0};       // HQ of player 0
+    tiles[1] = {401, 2};       // derrick of player 2
+    tiles[2] = {3, 2};         // land: the owner value is not applied
+    tiles[25 + 3] = {602, 1};  // a special tile
+    write_file("maps/Test.map", map_text(25, 20, 3, tiles, {{1, 1, TANK, 0}, {24, 19, APC, 2}, {5, 5, TANK, 3}}));
+    player[0].team = 5;
+    ASSERT_TRUE(load_map("Test", "maps/Test.map", false));
+    EXPECT_EQ(worldmap.get_name(), "Test");
+    EXPECT_EQ(worldmap.l, 25);
+    EXPECT_EQ(worldmap.h, 20);
+    EXPECT_EQ(numplayers, 3);
+    EXPECT_TRUE(worldmap.tile[0][0].is_HQ());
+    EXPECT_TRUE(worldmap.tile[0][0].owned_by(0));
+    EXPECT_TRUE(worldmap.tile[1][0].same_type(401));
+    EXPECT_TRUE(worldmap.tile[1][0].owned_by(2));
+    EXPECT_EQ(worldmap.tile[2][0].owner, -1);
+    EXPECT_TRUE(worldmap.tile[3][1].same_type(6, 2));
+    for (int p = 0; p < 4; ++p) EXPECT_EQ(player[p].playing, p < 3) << p;
+    EXPECT_EQ(player[0].team, 5) << "seats keep their choices when not reset";
+    EXPECT_EQ(worldmap.tile[1][1].unit, 0);
+    EXPECT_EQ(worldmap.tile[24][19].unit, 200);
+    EXPECT_EQ(player[3].units_in_play(), 1) << "units of a seat beyond the count are still created";
+    EXPECT_EQ(player[2].unit[0].type, APC);
+
+    // Loading again replaces everything; a reset clears the seats' choices.
+    write_file("maps/Small.map", map_text(20, 18, 2, {}, {{0, 0, INFANTRY, 1}}, false));
+    ASSERT_TRUE(load_map("Small", "maps/Small.map", true));
+    EXPECT_EQ(worldmap.l, 20);
+    EXPECT_EQ(player[0].team, 0);
+    EXPECT_EQ(player[0].units_in_play(), 0);
+    EXPECT_EQ(player[1].units_in_play(), 1) << "a list without its end line ends with the file";
+    EXPECT_EQ(worldmap.tile[24][19].unit, -1);
+}
+
+TEST_F(MapFiles, TakesNoMoreThanFiftyRecordsPerPlayerCount) {
+    std::vector<Unit> units;
+    for (int i = 0; i < 50; ++i) units.push_back({i % 20, i / 20, TANK, 0});
+    for (int i = 0; i < 50; ++i) units.push_back({i % 20, 10 + i / 20, TANK, 1});
+    std::string text = map_text(20, 18, 2, {}, units, false) + "19\n17\n0\n0\nnonsense after the list\n";
+    write_file("maps/Full.map", text);
+    ASSERT_TRUE(load_map("Full", "maps/Full.map", true));
+    EXPECT_EQ(player[0].units_in_play(), 50);
+    EXPECT_EQ(player[1].units_in_play(), 50);
+    EXPECT_EQ(worldmap.tile[19][17].unit, -1);
+}
+
+TEST_F(MapFiles, MissingFileLeavesTheMapResetAndLogs) {
+    player[0].create_unit(TANK, 3, 3, 0);
+    worldmap.l = 30;
+    EXPECT_FALSE(load_map("Gone", "maps/Gone.map", false));
+    EXPECT_EQ(worldmap.l, 20);
+    EXPECT_EQ(worldmap.get_name(), "Gone");
+    EXPECT_EQ(player[0].units_in_play(), 0);
+    EXPECT_NE(read_file("ostdebug.txt").find("Couldn't load map file: maps/Gone.map"), std::string::npos);
+}
+
+struct Malformed {
+    const char* what;
+    std::string text;
+};
+
+std::string replaced(std::string s, const std::string& from, const std::string& to) {
+    const size_t at = s.find(from);
+    if (at != std::string::npos) s.replace(at, from.size(), to);
+    return s;
+}
+
+std::vector<Malformed> malformed_maps() {
+    const std::string good = map_text(20, 18, 2, {}, {{2, 2, TANK, 0}});
+    std::vector<std::pair<int, int>> one_bad(1, {3, -1});
+    auto bad_tile = [&](int v, int o) {
+        one_bad[0] = {v, o};
+        return map_text(20, 18, 2, one_bad);
+    };
+    auto bad_unit = [](Unit u) { return map_text(20, 18, 2, {}, {{1, 1, TANK, 0}, u}); };
+    std::vector<Unit> many;
+    for (int i = 0; i < 51; ++i) many.push_back({i % 20, i / 20, TANK, 0});
+    return {
+        {"an empty file", ""},
+        {"only the size", "20\n18\n"},
+        {"a header only", "20\n18\n2\n"},
+        {"too narrow", map_text(19, 18, 2)},
+        {"too wide", replaced(good, "20\n", "51\n")},
+        {"too low", map_text(20, 17, 2)},
+        {"too high", replaced(good, "20\n18\n", "20\n51\n")},
+        {"a negative size", replaced(good, "20\n", "-20\n")},
+        {"one player", map_text(20, 18, 1)},
+        {"five players", map_text(20, 18, 5)},
+        {"tile set 5", bad_tile(503, -1)},
+        {"tile set 7", bad_tile(700, -1)},
+        {"a negative tile", bad_tile(-3, -1)},
+        {"building kind 5", bad_tile(405, 0)},
+        {"owner 4", bad_tile(402, 4)},
+        {"owner -2", bad_tile(3, -2)},
+        {"tiles cut short", good.substr(0, good.size() / 2)},
+        {"a word among the tiles", replaced(good, "3 -1 3 -1", "3 -1 x -1")},
+        {"a number too big for an int", replaced(good, "3 -1 3 -1", "3 -1 99999999999 -1")},
+        {"unit type NUM_UNITS", bad_unit({3, 3, TYPES, 0})},
+        {"unit type -1", bad_unit({3, 3, -1, 0})},
+        {"unit player 4", bad_unit({3, 3, TANK, 4})},
+        {"unit player -1", bad_unit({3, 3, TANK, -1})},
+        {"unit x off the map", bad_unit({20, 3, TANK, 0})},
+        {"unit y off the map", bad_unit({3, 18, TANK, 0})},
+        {"unit x negative", bad_unit({-5, 3, TANK, 0})},
+        {"two units on one tile", bad_unit({1, 1, APC, 1})},
+        {"51 units for one player", map_text(20, 18, 2, {}, many)},
+        {"a unit record cut short", map_text(20, 18, 2, {}, {}, false) + "4\n5\n"},
+        {"a word in a unit record", map_text(20, 18, 2, {}, {}, false) + "4\n5\ntank\n0\n-1\n"},
+        {"a word for a unit x", map_text(20, 18, 2, {}, {}, false) + "x\n"},
+    };
+}
+
+TEST_F(MapFiles, MalformedMapsAreRefusedAndChangeNothing) {
+    std::vector<std::pair<int, int>> tiles(40 * 30, {3, -1});
+    tiles[41] = {402, 1};
+    write_file("maps/Good.map", map_text(40, 30, 4, tiles, {{5, 6, TANK, 1}, {39, 29, APC, 3}}));
+    ASSERT_TRUE(load_map("Good", "maps/Good.map", true));
+    player[1].team = 2;
+    player[1].cash = 500;
+    worldmap.scroll_x = 7;
+    const _map before = worldmap;
+    const int units_before[4] = {player[0].units_in_play(), player[1].units_in_play(), player[2].units_in_play(),
+                                 player[3].units_in_play()};
+
+    for (const Malformed& m : malformed_maps()) {
+        SCOPED_TRACE(m.what);
+        write_file("maps/Bad.map", m.text);
+        write_file("ostdebug.txt", "");
+        boom.clear();
+        EXPECT_FALSE(load_map("Bad", "maps/Bad.map", true));
+        EXPECT_NE(read_file("ostdebug.txt").find("Refused map file maps/Bad.map: "), std::string::npos);
+        EXPECT_EQ(worldmap.get_name(), "Good");
+        EXPECT_EQ(worldmap.l, 40);
+        EXPECT_EQ(worldmap.h, 30);
+        EXPECT_EQ(worldmap.scroll_x, 7);
+        EXPECT_EQ(numplayers, 4);
+        bool same = true;
+        for (int x = 0; x < MAP_MAX_L; ++x)
+            for (int y = 0; y < MAP_MAX_H; ++y) {
+                const _tile &a = worldmap.tile[x][y], &b = before.tile[x][y];
+                same = same && a.set == b.set && a.number == b.number && a.owner == b.owner && a.unit == b.unit;
+            }
+        EXPECT_TRUE(same);
+        EXPECT_EQ(player[1].team, 2);
+        EXPECT_EQ(player[1].cash, 500);
+        for (int p = 0; p < 4; ++p) EXPECT_EQ(player[p].units_in_play(), units_before[p]);
+        EXPECT_TRUE(boom.empty()) << "no unit was killed";
+    }
+}
+
+TEST_F(MapFiles, ReaderChecksForOtherReaders) {
+    // The editor reads up to 200 records, a preview 50 per player.
+    std::vector<Unit> units;
+    for (int i = 0; i < 120; ++i) units.push_back({i % 20, i / 20, INFANTRY, i / 40});
+    write_file("maps/Big.map", map_text(20, 18, 2, {}, units));
+    _mapfile m;
+    std::string why;
+    ASSERT_TRUE(read_map_file("maps/Big.map", 200, m, why)) << why;
+    EXPECT_EQ(m.units.size(), 120u);
+    ASSERT_TRUE(read_map_file("maps/Big.map", -1, m, why)) << why;
+    EXPECT_EQ(m.units.size(), 100u);
+    EXPECT_EQ(m.players, 2);
+    EXPECT_FALSE(read_map_file("maps/None.map", -1, m, why));
+    EXPECT_EQ(m.units.size(), 100u) << "a failed read leaves the result alone";
+}
+
+// The maps that ship with the game, with the shipped unit types.
+TEST_F(MapFiles, ShippedMapsLoad) {
+    const fs::path root = QV_SOURCE_DIR;
+    std::vector<fs::path> maps;
+    if (fs::exists(root / "maps"))
+        for (const auto& e : fs::directory_iterator(root / "maps"))
+            if (e.path().extension() == ".map") maps.push_back(e.path());
+    if (maps.empty()) GTEST_SKIP() << "no maps shipped yet";
+    ASSERT_NO_FATAL_FAILURE(use_shipped_content(root));
+    for (const fs::path& p : maps) {
+        const std::string name = p.stem().string();
+        SCOPED_TRACE(name);
+        const std::string path = "maps/" + name + ".map";
+        ASSERT_TRUE(load_map(name, path.c_str(), true));
+        _mapfile m;
+        std::string why;
+        ASSERT_TRUE(read_map_file(path.c_str(), -1, m, why));
+        EXPECT_EQ(worldmap.l, m.l);
+        EXPECT_EQ(numplayers, m.players);
+        int units = 0;
+        for (const _player& pl : player) units += pl.units_in_play();
+        EXPECT_EQ(size_t(units), m.units.size());
+        EXPECT_GT(units, 0);
+    }
+}
+
+// The world model on its own, as the computer player and network play run
+// it: a shipped map, then units made, walked, sorted and killed, with no
+// presentation in the process (this program links only the core).
+TEST_F(MapFiles, ShippedMapRunsWithoutPresentation) {
+    const fs::path root = QV_SOURCE_DIR;
+    if (!fs::exists(root / "maps/Ford.map")) GTEST_SKIP() << "no maps shipped yet";
+    ASSERT_NO_FATAL_FAILURE(use_shipped_content(root));
+    ASSERT_TRUE(load_map("Ford", "maps/Ford.map", true));
+
+    _player& p = player[0];
+    const int before = p.units_in_play();
+    ASSERT_GT(before, 0);
+    int fx = -1, fy = -1;  // a free tile with a free tile to its right
+    for (int y = 0; y < worldmap.h && fx < 0; ++y)
+        for (int x = 0; x + 1 < worldmap.l && fx < 0; ++x)
+            if (any_unit_here(x, y) == -1 && any_unit_here(x + 1, y) == -1) fx = x, fy = y;
+    ASSERT_GE(fx, 0);
+    const int s = p.create_unit(0, fx, fy, 0);
+    ASSERT_GE(s, 0);
+    EXPECT_EQ(any_unit_here(fx, fy), s);
+    _unit& u = p.unit[s];
+    u.set_moves({1});
+    for (int tick = 0; tick < 20 && (u.is_moving() || !u.get_movelist().empty()); ++tick) u.do_movement();
+    EXPECT_EQ(u.tilex, fx + 1);
+    EXPECT_EQ(any_unit_here(fx + 1, fy), s);
+    EXPECT_EQ(any_unit_here(fx, fy), -1);
+
+    p.ready_units();
+    p.sort_units();
+    EXPECT_EQ(p.units_in_play(), before + 1);
+    for (int k = 0; k < 50; ++k) {
+        if (p.unit[k].exists == 1) {
+            EXPECT_EQ(any_unit_here(p.unit[k].tilex, p.unit[k].tiley), k);
+        }
+    }
+    boom.clear();
+    p.clear_units();
+    EXPECT_EQ(p.units_in_play(), 0);
+    EXPECT_EQ(boom.size(), size_t(before + 1)) << "every unit leaves its explosion";
+    EXPECT_FALSE(p.defeated(0)) << "its buildings still stand";
+    save_unitmap_info();
+    EXPECT_FALSE(read_file("unitmap.txt").empty());
+}
+
+// ---------------------------------------------------------------------------
+// The editor's table of starting units
+
+class StartingUnits : public World {
+protected:
+    void SetUp() override {
+        World::SetUp();
+        clear_all_units();
+    }
+};
+
+TEST_F(StartingUnits, PlaceChangeAndRemove) {
+    new_unit(3, 4, TANK, 1, 0);
+    new_unit(5, 4, APC, 2, 0);
+    EXPECT_EQ(check_for_unit(3, 4), 0);
+    EXPECT_EQ(check_for_unit(5, 4), 1);
+    EXPECT_EQ(check_for_unit(6, 4), -1);
+    EXPECT_EQ(find_free_unit(), 2);
+    new_unit(3, 4, INFANTRY, 3, 0);  // the entry on the tile changes
+    EXPECT_EQ(mapunit[0].type, INFANTRY);
+    EXPECT_EQ(mapunit[0].player, 3);
+    EXPECT_TRUE(munit_exists(3));
+    EXPECT_FALSE(munit_exists(1));
+    remove_unit(0);
+    EXPECT_EQ(mapunit[0].x, 5);
+    EXPECT_EQ(mapunit[1].exist, 0);
+    EXPECT_EQ(find_free_unit(), 1);
+}
+
+TEST_F(StartingUnits, FiftyPerPlayerAndTwoHundredInAll) {
+    for (int i = 0; i < 50; ++i) new_unit(i % 20, i / 20, TANK, 0, 0);
+    new_unit(10, 10, TANK, 0, 0);
+    EXPECT_EQ(units_for_player(0), 50) << "the 51st is refused";
+    new_unit(12, 12, TANK, 1, 0);
+    new_unit(12, 12, TANK, 0, 0);
+    EXPECT_EQ(units_for_player(0), 51) << "changing an existing entry is not limited";
+    clear_all_units();
+    for (int i = 0; i < 200; ++i) new_unit(i % 50, i / 50, TANK, i / 50, 0);
+    EXPECT_EQ(find_free_unit(), -1);
+    new_unit(49, 49, APC, 0, 0);
+    EXPECT_EQ(check_for_unit(49, 49), -1);
+    remove_unit(0);
+    EXPECT_EQ(mapunit[199].exist, 0);
+    EXPECT_EQ(find_free_unit(), 199);
+}
+
+}  // namespace
+}  // namespace world

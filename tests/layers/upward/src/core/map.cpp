@@ -1,0 +1,2 @@
+#include "core/map.h"
+#include "present/draw.h"

@@ -1,0 +1,2 @@
+#include "present/draw.h"
+#include "core/map.h"
