@@ -187,8 +187,6 @@ void _map::draw_tiles(int gridx, int gridy, int numx, int numy, bool showunits) 
 // ---------------------------------------------------------------------------
 // Map files
 
-namespace {
-
 bool valid_tile_value(int v) {
     if (v < 0 || v >= 700) return false;
     const int set = v / 100, number = v % 100;
@@ -196,8 +194,6 @@ bool valid_tile_value(int v) {
     if (set == 4) return number <= 4;
     return true;
 }
-
-}  // namespace
 
 bool read_map_file(const char* path, int max_units, _mapfile& out, std::string& why) {
     std::ifstream in(path);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "app/logic.h"
 #include "core/logic.h"
 #include "core/map.h"
 #include "core/player.h"

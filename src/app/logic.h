@@ -1,0 +1,29 @@
+// Screen 1, the running game: one tick of the turn machine, and the handlers
+// of the states that need no subsystem of their own.
+#pragma once
+
+#include <string>
+
+// The pointer picture of this tick.
+extern int mousetype;
+
+// One tick of the running game; the next screen: 1 to stay, 4 game over,
+// 0 title menu, 7 network screens.
+int logic();
+
+void time_up();
+void windelay();
+void battle();
+void ai();
+void build_menu();
+void general_menu();
+// What a choice of the general menu does ("-" is no choice yet).
+void apply_general_menu_choice(const std::string& choice);
+bool help_screen();
+
+// Plays the pending explosions one tick at a time: 1 when the one it was
+// playing has ended or none is pending.
+int do_explodes();
+
+// The rules' sounds, particles, view and network messages, wired to this program.
+void install_game_hooks();
