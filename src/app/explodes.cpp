@@ -23,16 +23,23 @@ int first_pending() {
 
 bool on_grid(const _unitexplosion& e) { return e.tx >= 0 && e.ty >= 0 && e.tx < MAP_MAX_L && e.ty < MAP_MAX_H; }
 
+// The progress of the explosion being played.
+bool first = true, scrolling = false;
+int n = 0, x = 0, y = 0;
+unsigned round = 0;
+
 }  // namespace
 
+void reset_explodes() { first = true; }
+
 int do_explodes() {
-    static bool first = true, scrolling = false;
-    static int n = 0, x = 0, y = 0;
-    // The queue may have been emptied or replaced since the last call.
-    if (!first && (n < 0 || size_t(n) >= boom.size() || boom[size_t(n)].exists != 1)) first = true;
+    // The queue may have been emptied, and filled again, since the last call.
+    if (!first && (round != boom_round || n < 0 || size_t(n) >= boom.size() || boom[size_t(n)].exists != 1))
+        first = true;
     if (first) {
         n = first_pending();
         if (n < 0) return 1;
+        round = boom_round;
         scrolling = true;
         first = false;
     }

@@ -133,6 +133,11 @@ void turn_timer() {
 
 bool time_up_first = true;
 
+// The states in which the player is choosing use up the turn's time.
+void count_down() {
+    if (gameoptions.time != NO_TIME_LIMIT) --game->time;
+}
+
 }  // namespace
 
 void install_game_hooks() {
@@ -242,6 +247,7 @@ int logic() {
         game->game_just_started = false;
         attempting_reconnect = false;
         time_up_first = true;
+        reset_explodes();
         install_game_hooks();
     }
 
@@ -304,7 +310,7 @@ int logic() {
 
     switch (game->state) {
     case NOTHING_HAPPENING:
-        --game->time;
+        count_down();
         nothing_happening();
         minimap.check();
         drawmouse = true;
@@ -315,7 +321,7 @@ int logic() {
         break;
     case IN_BATTLE: battle(); break;
     case UNIT_SELECTED:
-        --game->time;
+        count_down();
         unit_selected();
         drawmouse = true;
         break;
@@ -332,7 +338,7 @@ int logic() {
         drawmouse = true;
         break;
     case IN_UNIT_BUILD_MENU:
-        --game->time;
+        count_down();
         build_menu();
         drawmouse = true;
         break;
@@ -341,7 +347,7 @@ int logic() {
         drawmouse = true;
         break;
     case UNIT_UNLOADING:
-        --game->time;
+        count_down();
         unit_unloading();
         drawmouse = true;
         break;

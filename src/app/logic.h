@@ -24,6 +24,8 @@ bool help_screen();
 // Plays the pending explosions one tick at a time: 1 when the one it was
 // playing has ended or none is pending.
 int do_explodes();
+// Forgets the explosion being played (a new game).
+void reset_explodes();
 
 // The rules' sounds, particles, view and network messages, wired to this program.
 void install_game_hooks();

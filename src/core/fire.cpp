@@ -10,6 +10,7 @@
 #include "platform/random.h"
 
 std::vector<_unitexplosion> boom;
+unsigned boom_round = 0;
 
 namespace {
 
@@ -43,6 +44,7 @@ bool check_explodes() {
     for (const _unitexplosion& e : boom)
         if (e.exists == 1) return true;
     boom.clear();
+    ++boom_round;
     return false;
 }
 
@@ -62,6 +64,7 @@ void drop_explosions() {
         if (u && u->exists == 0) t.set_unit(-1, -1);
     }
     boom.clear();
+    ++boom_round;
 }
 
 void do_firedamage(_unit* u, int damage) {

@@ -17,6 +17,9 @@ struct _unitexplosion {
 
 // Pending explosions, played in the order they were queued.
 extern std::vector<_unitexplosion> boom;
+// Counts the times the queue was emptied: whoever plays it can tell that the
+// entry it was playing is gone.
+extern unsigned boom_round;
 
 void init_explode(int tx, int ty);
 void init_deadoilderrick(int tx, int ty);
