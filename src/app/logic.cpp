@@ -20,7 +20,7 @@
 #include "present/minimap.h"
 #include "present/mouse.h"
 #include "present/particle.h"
-#include "present/rulehooks.h"
+#include "present/core_hooks.h"
 #include "present/scrolling.h"
 #include "present/sound.h"
 
@@ -141,7 +141,7 @@ void count_down() {
 }  // namespace
 
 void install_game_hooks() {
-    install_present_hooks();
+    install_core_hooks();
     install_net_hooks();
 }
 

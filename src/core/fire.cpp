@@ -73,7 +73,7 @@ void do_firedamage(_unit* u, int damage) {
     int d = damage - resist;
     if (d < 1) d = resist > 0 ? int(float(damage) * 10 / float(resist)) : damage;
     u->health -= float(d) / 10;
-    fx_unit_health(*u);
+    hook_unit_health(*u);
     if (u->health < 0.01f) {
         u->kill();
         count_lost(u);

@@ -18,7 +18,7 @@ bool valid_player(int p) { return p >= 0 && p <= 3; }
 void show_defeated(int p) {
     char text[32];
     std::snprintf(text, sizeof text, "Player %d Defeated", p + 1);
-    fx_banner(200, makecol(255, 255, 255), text);
+    hook_banner(200, makecol(255, 255, 255), text);
 }
 
 }  // namespace
@@ -31,7 +31,7 @@ void transform_buildings(int plyr, int plyr2) {
             if (t.is_HQ()) t.change_to_city();
             t.change_owner(plyr2);
         }
-    fx_minimap_changed();
+    hook_minimap_changed();
 }
 
 void destroy_player_units(int theplayer) {

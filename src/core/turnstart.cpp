@@ -44,7 +44,7 @@ void pay_income(int p) {
         for (int x = 0; x < worldmap.l; ++x) {
             _tile& t = worldmap.tile[x][y];
             if (!t.owned_by(p) || !(t.is_HQ() || is_derrick(t))) continue;
-            fx_particle(x * MAP_TILE_SIZE + 10, y * MAP_TILE_SIZE, 10);
+            hook_particle(x * MAP_TILE_SIZE + 10, y * MAP_TILE_SIZE, 10);
             if (is_derrick(t)) age_derrick(t, x, y);
         }
 }
@@ -63,7 +63,7 @@ void mechanics_heal(int p) {
             if (!v || v->exists != 1 || v->owner < 0 || v->owner > 3) continue;
             if (player[v->owner].team != team || v->health >= 10) continue;
             v->health = std::min(v->health + 2, 10.0f);
-            fx_particle(nx[k] * MAP_TILE_SIZE, ny[k] * MAP_TILE_SIZE, 13);
+            hook_particle(nx[k] * MAP_TILE_SIZE, ny[k] * MAP_TILE_SIZE, 13);
         }
     }
 }
@@ -113,10 +113,10 @@ void update_cities() {
                 t.change_owner(-1);
             } else if (valid_type(u->type) && unitstats[u->type].cancapture && t.owner != u->owner) {
                 t.change_owner(u->owner);
-                fx_banner(450, makecol(255, 255, 255), "Derrick Held");
+                hook_banner(450, makecol(255, 255, 255), "Derrick Held");
             }
         }
-    fx_minimap_changed();
+    hook_minimap_changed();
 }
 
 void init_logic() {
@@ -127,7 +127,7 @@ void init_logic() {
 
     const bool computer_with_units = pl.controller == 1 && pl.units_in_play() > 0;
     if (!computer_with_units) game->state = SCROLLING;
-    fx_turn_view(!computer_with_units);
+    hook_turn_view(!computer_with_units);
     game->new_turn = false;
 
     if (!game->loaded_from_file)
@@ -138,13 +138,13 @@ void init_logic() {
     // Whatever is left of the last turn's explosions is not played; their
     // tiles must not go on naming the dead.
     drop_explosions();
-    fx_clear_particles();
+    hook_clear_particles();
     update_cities();
-    if (pl.number >= 0 && pl.number <= 2) fx_army_music(pl.number);
+    if (pl.number >= 0 && pl.number <= 2) hook_army_music(pl.number);
 
     char text[32];
     std::snprintf(text, sizeof text, "Player %d", p + 1);
-    fx_banner(400, pl.tintcolor, text);
+    hook_banner(400, pl.tintcolor, text);
 
     if (!game->loaded_from_file) {
         pay_income(p);

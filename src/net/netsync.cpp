@@ -134,7 +134,7 @@ bool sync_burning() {
 }
 
 void install_net_hooks() {
-    rulehooks.unit_health = [](const _unit& u) {
+    core_hooks.unit_health = [](const _unit& u) {
         if (global.netgame && net.server) broadcast_unithealth(&u);
     };
 }

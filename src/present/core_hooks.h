@@ -1,0 +1,4 @@
+#pragma once
+
+// Fills the core's hook table with the presentation's sounds, particles, texts, music and view.
+void install_core_hooks();
