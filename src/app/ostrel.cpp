@@ -19,7 +19,6 @@
 #include "platform/ol.h"
 #include "platform/random.h"
 #include "present/button.h"
-#include "present/core_hooks.h"
 #include "present/draw.h"
 #include "present/draw_map.h"
 #include "present/minimap.h"
@@ -162,7 +161,7 @@ int ostrel_main() {
 
 std::string init_everything() {
     qv_srand(unsigned(std::time(nullptr)));
-    install_core_hooks();
+    install_game_hooks();
 
     ostdebug("  Setup::SetupProgram()...");
     if (!ol::Setup::SetupProgram(true, true, true)) return "Couldn't set up the program for some reason.";

@@ -1,15 +1,26 @@
-// Where a rule makes a sound or an effect, it calls through this table.
-// The presentation fills it at start-up; unset entries do nothing, so the
-// rules run unchanged in a process without presentation.
+// Where a rule makes a sound, an effect or news for others, it calls through
+// this table. The presentation and network play fill it at start-up; unset
+// entries do nothing, so the rules run unchanged in a process without them.
 #pragma once
+
+#include <string>
 
 struct _unit;
 
 struct _core_hooks {
-    void (*sound)(int effect) = nullptr;                  // a sound effect by its index
-    void (*particle)(int x, int y, int kind) = nullptr;   // a particle at world pixel (x, y)
-    void (*redraw_tile)(int tx, int ty) = nullptr;        // the tile (tx, ty) with its unit, again
-    void (*redraw_unit)(_unit& u) = nullptr;              // the unit, again
+    void (*sound)(int effect) = nullptr;                 // a sound effect by its index
+    void (*particle)(int x, int y, int kind) = nullptr;  // a particle at world pixel (x, y)
+    void (*redraw_tile)(int tx, int ty) = nullptr;       // the tile (tx, ty) with its unit, again
+    void (*redraw_unit)(_unit& u) = nullptr;             // the unit, again
+    // A floating text at line y, centred on x 320 in the normal font.
+    void (*banner)(int y, int color, const std::string& text) = nullptr;
+    void (*clear_particles)() = nullptr;
+    void (*army_music)(int army) = nullptr;  // the music of army 0..2
+    void (*minimap_changed)() = nullptr;
+    // The view at a turn start: the map drawn when asked, then realigned on its tile.
+    void (*turn_view)(bool draw_map) = nullptr;
+    // Fire changed a unit's health (the host tells its clients).
+    void (*unit_health)(const _unit& u) = nullptr;
 };
 
 extern _core_hooks core_hooks;
@@ -25,4 +36,22 @@ inline void hook_redraw_tile(int tx, int ty) {
 }
 inline void hook_redraw_unit(_unit& u) {
     if (core_hooks.redraw_unit) core_hooks.redraw_unit(u);
+}
+inline void hook_banner(int y, int color, const std::string& text) {
+    if (core_hooks.banner) core_hooks.banner(y, color, text);
+}
+inline void hook_clear_particles() {
+    if (core_hooks.clear_particles) core_hooks.clear_particles();
+}
+inline void hook_army_music(int army) {
+    if (core_hooks.army_music) core_hooks.army_music(army);
+}
+inline void hook_minimap_changed() {
+    if (core_hooks.minimap_changed) core_hooks.minimap_changed();
+}
+inline void hook_turn_view(bool draw_map) {
+    if (core_hooks.turn_view) core_hooks.turn_view(draw_map);
+}
+inline void hook_unit_health(const _unit& u) {
+    if (core_hooks.unit_health) core_hooks.unit_health(u);
 }

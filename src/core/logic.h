@@ -1,4 +1,6 @@
-// The running game's state: its state machine and turns.
+// The running game's state and its turns. The per-tick machine that runs the
+// handlers of these states is the program's; what decides turns, defeat and
+// victory is here.
 #pragma once
 
 #include "core/structs.h"
@@ -33,6 +35,8 @@ enum logicstates {
     IN_HELP_SCREEN,
 };
 
+constexpr int NO_TIME_LIMIT = -999;
+
 class gamestate {
 public:
     bool game_just_started;
@@ -57,9 +61,31 @@ public:
 
     static gamestate* getinstance();
     void reset();
+    // Passes the turn to the next playing player; its turn start runs on the next tick.
+    void next_turn();
 
 protected:
     gamestate();
     gamestate(const gamestate&) = default;
     gamestate& operator=(const gamestate&) = default;
 };
+
+extern _ingameoptions gameoptions;
+// The ticks left in the turn of a loaded saved game.
+extern int loaded_time;
+
+// Every playing player is of one team (also when nobody plays).
+bool one_team_left();
+
+// Units whose tile lies off the map can only have come from a file or a peer:
+// each is logged and taken out of the game.
+void check_unit_positions();
+
+// Takes out every playing player whom the rules find defeated; true when one was.
+bool remove_defeated_players();
+// A player leaves the game: its buildings fall empty, its units are destroyed
+// and, on its turn, the turn passes on.
+void remove_player(int d);
+
+// The turn timer may end the turn: the player is choosing, nothing is under way.
+bool turn_may_time_out(logicstates s);

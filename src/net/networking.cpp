@@ -11,3 +11,26 @@ bool init_networking() { return false; }
 void stop_networking() {}
 
 int network() { return SCREEN_MENU; }
+
+void netengine::broadcastTCP(CvBytes& data) {
+    for (int i = 0; i < getMaxConnections(); ++i)
+        if (isConnected(i)) sendTCP(i, data);
+}
+
+namespace {
+bool host_slot_valid() { return net.engine && net.thread >= 0 && net.thread < net.engine->getMaxConnections(); }
+}  // namespace
+
+bool get_host_message(CvBytes& data) {
+    if (!host_slot_valid() || !net.engine->isConnected(net.thread)) return false;
+    data.clear();
+    return net.engine->getMessage(net.thread, data) && data.size() > 0;
+}
+
+void net_broadcast(CvBytes& data) {
+    if (net.engine) net.engine->broadcastTCP(data);
+}
+
+void net_send_to_host(CvBytes& data) {
+    if (host_slot_valid()) net.engine->sendTCP(net.thread, data);
+}

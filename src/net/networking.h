@@ -1,7 +1,28 @@
 // Network play: the state the rest of the game reads, and the network screens.
 #pragma once
 
-class netengine;
+#include "corvel/CorvelEngine.h"
+
+// The first byte of every game message (those the running game sends or reads).
+enum netids {
+    NET_PLAY = 5,
+    NET_QUIT = 6,
+    NET_UPDATINGTILES = 24,
+    NET_UNITHEALTH = 25,
+    NET_FINISHEDSYNC = 26,
+    NET_PLAYERGONE = 28,
+    NET_NEWTURN = 29,
+    NET_CLIENT_ENDTURN = 40,
+    NET_CLIENT_SURRENDER = 49,
+    NET_PLAYER_SURRENDER = 54,
+};
+
+// The game's engine: the library's engine that can also send to every client.
+class netengine : public CorvelEngine {
+public:
+    // Sends data unchanged on every connected slot.
+    void broadcastTCP(CvBytes& data);
+};
 
 struct _netstuff {
     bool server = false;
@@ -18,3 +39,9 @@ bool init_networking();
 void stop_networking();
 // Screen 7: 7 to stay, 1 to start a network game, 0 for the title menu.
 int network();
+
+// On a client: the next whole message from the host; false when none is waiting.
+bool get_host_message(CvBytes& data);
+// On the host: to every client. On a client: to the host.
+void net_broadcast(CvBytes& data);
+void net_send_to_host(CvBytes& data);

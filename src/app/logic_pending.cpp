@@ -1,0 +1,54 @@
+// Stand-ins for what the running game calls of work not built yet. Each
+// arrives with its own work, which deletes its entry here; until then the
+// turn machine never enters the state that would need it.
+#include "app/logic_handlers.h"
+
+#include "core/logic.h"
+#include "core/ostrel.h"
+
+namespace {
+void nothing_happens() { game->state = NOTHING_HAPPENING; }
+}  // namespace
+
+// Arrives with its own work: the idle state does nothing yet.
+void nothing_happening() {}
+// Arrives with its own work.
+void unit_selected() { nothing_happens(); }
+// Arrives with its own work.
+void unit_moving() { nothing_happens(); }
+// Arrives with its own work.
+void mechanic_capping() { nothing_happens(); }
+// Arrives with its own work.
+void unit_unloading() { nothing_happens(); }
+// Arrives with its own work.
+void unit_teleporting() { nothing_happens(); }
+// Arrives with its own work.
+void teleport_animation(_unit*, int, int) { nothing_happens(); }
+// Arrives with its own work.
+void draw_net_icon(int, int) {}
+
+// Arrives with its own work: a battle ends at once.
+int do_battle(_unit*, _unit*) { return 0; }
+
+// Arrives with its own work.
+void do_sidebar(int, _unit*, bool, bool) {}
+// Arrives with its own work: the menu closes at once.
+int do_savemenu() { return 0; }
+// Arrives with its own work: the menu is cancelled at once.
+std::string do_generalmenu() { return "Cancel"; }
+// Arrives with its own work: the menu closes at once.
+int do_unitmenu(int, int, int, int) { return -1; }
+// Arrives with its own work: the screen closes at once.
+int do_gameoptions(bool) { return 0; }
+// Arrives with its own work.
+void debug_savegame() {}
+
+// Arrives with its own work: the turn ends at once.
+int do_ai(int) { return 1; }
+
+// Arrive with their own work.
+void netplayer() { nothing_happens(); }
+void logic_netchat(std::string) {}
+void broadcast_chat_message(std::string) {}
+int reconnect() { return -1; }
+bool clientconnected(int) { return false; }

@@ -1,0 +1,47 @@
+// The tile/unit invariant of the world model: every existing unit's tile
+// names it, and every tile's unit reference names an existing unit standing
+// there or a killed one whose explosion is still to play.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "core/fire.h"
+#include "core/map.h"
+#include "core/player.h"
+#include "core/units.h"
+
+inline ::testing::AssertionResult world_invariant() {
+    std::ostringstream bad;
+    for (int p = 0; p < 4; ++p)
+        for (int s = 0; s < 50; ++s) {
+            const _unit& u = player[p].unit[s];
+            if (u.exists != 1) continue;
+            if (!worldmap.in_bounds(u.tilex, u.tiley)) {
+                bad << "unit " << p * 100 + s << " stands off the map at " << u.tilex << "," << u.tiley << "; ";
+                continue;
+            }
+            const int ref = worldmap.tile[u.tilex][u.tiley].unit;
+            if (ref != p * 100 + s)
+                bad << "unit " << p * 100 + s << " on " << u.tilex << "," << u.tiley << " but the tile names " << ref
+                    << "; ";
+        }
+    for (int x = 0; x < MAP_MAX_L; ++x)
+        for (int y = 0; y < MAP_MAX_H; ++y) {
+            const int ref = worldmap.tile[x][y].unit;
+            if (ref == -1) continue;
+            const _unit* u = unit_of_reference(ref);
+            if (!u) {
+                bad << "tile " << x << "," << y << " names no slot (" << ref << "); ";
+            } else if (u->exists == 1) {
+                if (u->tilex != x || u->tiley != y)
+                    bad << "tile " << x << "," << y << " names unit " << ref << " standing at " << u->tilex << ","
+                        << u->tiley << "; ";
+            } else if (!explosion_pending_at(x, y)) {
+                bad << "tile " << x << "," << y << " names the gone unit " << ref << "; ";
+            }
+        }
+    if (bad.str().empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << bad.str();
+}
