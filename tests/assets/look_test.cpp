@@ -224,6 +224,17 @@ TEST(Look, EveryArmyStandsOutOnEveryGroundItCanStandOn) {
     std::printf("least distance of a tinted unit from its ground: %.1f (%s)\n", worst, worst_case.c_str());
 }
 
+TEST(Look, TheNukeCloudStaysInsideItsFrames) {
+    std::vector<Pic> n = read_set("explosions/nuke");
+    ASSERT_EQ(n.size(), 27u);
+    for (size_t i = 0; i < n.size(); ++i) {
+        int cut = 0;
+        for (int x = 0; x < n[i].w; ++x) cut += (n[i].at(x, 0)[3] > 16) + (n[i].at(x, n[i].h - 1)[3] > 16);
+        for (int y = 0; y < n[i].h; ++y) cut += (n[i].at(0, y)[3] > 16) + (n[i].at(n[i].w - 1, y)[3] > 16);
+        EXPECT_EQ(cut, 0) << "nuke frame " << i << " is cut off at its edge";
+    }
+}
+
 // Loudness of an effect: the RMS of its loudest 100 ms (the whole effect if
 // shorter), in dB of full scale.
 double loudness_db(const std::vector<double>& s, size_t window) {

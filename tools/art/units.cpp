@@ -4,6 +4,7 @@
 // colour.
 #include "units.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -529,7 +530,17 @@ Image unit_portrait(int type) {
     }, true);
     St s;
     s.squad = 3;
-    Image unit = render(type, s, 0, 3, 96, -M_PI / 5);
+    // Drawn large on a roomy canvas and fitted into the card, so long units
+    // keep their ends.
+    Image big = render(type, s, 0, 3, 160, -M_PI / 5);
+    int x0 = big.w(), y0 = big.h(), x1 = -1, y1 = -1;
+    for (int y = 0; y < big.h(); ++y)
+        for (int x = 0; x < big.w(); ++x)
+            if (big.get(x, y).a > 40) x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    const int room = 86;
+    double fit = x1 < 0 ? 1 : std::min(1.0, static_cast<double>(room) / std::max(x1 - x0 + 1, y1 - y0 + 1));
+    Image unit = x1 < 0 ? big : big.crop(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+    unit = unit.resized(std::max(1, static_cast<int>((x1 - x0 + 1) * fit + 0.5)), std::max(1, static_cast<int>((y1 - y0 + 1) * fit + 0.5)));
     // The portrait is not tinted by the game, so it gets a light coat of paint.
     Rgba paint = k == AIR ? Rgba(196, 206, 222) : (k == SEA ? Rgba(190, 196, 206) : Rgba(172, 178, 136));
     for (int y = 0; y < unit.h(); ++y)
@@ -537,7 +548,7 @@ Image unit_portrait(int type) {
             Rgba c = unit.get(x, y);
             if (c.a > 0 && c.r > 120) unit.set(x, y, with_alpha(mix(c, paint, 0.45), c.a));
         }
-    card.blit(unit, 2, 4);
+    card.blit(unit, (S - unit.w()) / 2, (S - unit.h()) / 2);
     // Subtle vignette and a double frame.
     card.stroke_poly_aa(frame, 2, Rgba(30, 32, 36));
     card.stroke_poly_aa(rounded_rect_poly(3, 3, S - 6, S - 6, 6.5), 1, Rgba(255, 255, 255, 90));
