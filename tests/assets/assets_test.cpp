@@ -3,13 +3,15 @@
 #include <dirent.h>
 #include <ft2build.h>
 #include <gtest/gtest.h>
-#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vorbis/vorbisfile.h>
 #include FT_FREETYPE_H
 
+#include "decode.h"
+
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -20,41 +22,12 @@
 
 namespace {
 
+using assets_test::Pic;
+using assets_test::read_png;
+using assets_test::slurp;
+
 const std::string kData = QV_DATA_DIR;
 const std::string kGfx = kData + "/graphics";
-
-struct Pic {
-    bool ok = false;
-    int w = 0, h = 0;
-};
-
-// Decodes the whole picture, so a truncated or broken file fails.
-Pic read_png(const std::string& path) {
-    Pic p;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return p;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(f);
-        return Pic();
-    }
-    png_init_io(png, f);
-    png_read_info(png, info);
-    png_set_expand(png);
-    png_set_strip_16(png);
-    png_read_update_info(png, info);
-    p.w = static_cast<int>(png_get_image_width(png, info));
-    p.h = static_cast<int>(png_get_image_height(png, info));
-    std::vector<png_byte> row(png_get_rowbytes(png, info));
-    for (int y = 0; y < p.h; ++y) png_read_row(png, row.data(), nullptr);
-    png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    p.ok = true;
-    return p;
-}
 
 std::vector<std::string> list_dir(const std::string& dir) {
     std::vector<std::string> out;
@@ -77,13 +50,6 @@ bool is_dir(const std::string& p) {
 bool is_file(const std::string& p) {
     struct stat st;
     return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-std::string slurp(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 // A set folder: nothing but "00.png", "01.png", ... numbered from 0 without
@@ -190,41 +156,13 @@ TEST(Pictures, InterfaceSetsHaveTheirSizes) {
     }
 }
 
-// Parses a RIFF WAV and returns the number of sample frames (0 on failure).
-size_t wav_frames(const std::string& path) {
-    std::string b = slurp(path);
-    auto u32 = [&](size_t o) {
-        return o + 4 <= b.size() ? static_cast<uint32_t>(static_cast<unsigned char>(b[o]) | static_cast<unsigned char>(b[o + 1]) << 8 |
-                                                          static_cast<unsigned char>(b[o + 2]) << 16 | static_cast<uint32_t>(static_cast<unsigned char>(b[o + 3])) << 24)
-                                 : 0u;
-    };
-    auto u16 = [&](size_t o) { return o + 2 <= b.size() ? (static_cast<unsigned char>(b[o]) | static_cast<unsigned char>(b[o + 1]) << 8) : 0; };
-    if (b.size() < 44 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0) return 0;
-    int channels = 0, bits = 0, format = 0;
-    for (size_t o = 12; o + 8 <= b.size();) {
-        std::string id = b.substr(o, 4);
-        uint32_t len = u32(o + 4);
-        if (o + 8 + len > b.size()) return 0;
-        if (id == "fmt ") {
-            format = u16(o + 8);
-            channels = u16(o + 10);
-            bits = u16(o + 22);
-        } else if (id == "data") {
-            if (format != 1 || bits != 16 || channels < 1) return 0;
-            return len / (2 * channels);
-        }
-        o += 8 + len + (len & 1);
-    }
-    return 0;
-}
-
 TEST(Sound, TheTwentyTwoEffectsArePcmWavs) {
     const char* names[22] = {"01_antiair.wav", "02_autogun.wav", "03_bombs.wav", "04_chopper.wav", "05_click.wav",
                              "06_engine.wav", "07_explosion.wav", "08_jet.wav", "09_march.wav", "10_mdtankfire.wav",
                              "11_missile.wav", "12_seaboat.wav", "13_tank.wav", "14_tankfire.wav", "15_tiledown.wav",
                              "16_torpedo.wav", "17_unitdown.wav", "18_explode2.wav", "19_win.wav", "20_defeat.wav",
                              "21_teleport.wav", "22_shothit1.wav"};
-    for (const char* n : names) EXPECT_GT(wav_frames(kData + "/sfx/" + n), 100u) << n;
+    for (const char* n : names) EXPECT_GT(assets_test::read_wav(kData + "/sfx/" + n).size(), 100u) << n;
     EXPECT_EQ(list_dir(kData + "/sfx").size(), 22u);
 }
 
@@ -238,9 +176,15 @@ TEST(Sound, TheSixTunesDecodeAndLoop) {
         char buf[8192];
         int section = 0;
         long total = 0, r;
-        while ((r = ov_read(&vf, buf, sizeof buf, 0, 2, 1, &section)) > 0) total += r;
+        double sum = 0;
+        while ((r = ov_read(&vf, buf, sizeof buf, 0, 2, 1, &section)) > 0) {
+            total += r;
+            for (long i = 0; i + 1 < r; i += 2)
+                sum += static_cast<int16_t>(static_cast<unsigned char>(buf[i]) | static_cast<unsigned char>(buf[i + 1]) << 8) / 32768.0;
+        }
         EXPECT_EQ(r, 0) << n << " has a decoding error";
-        EXPECT_GT(total, 0) << n;
+        ASSERT_GT(total, 0) << n;
+        EXPECT_LT(std::fabs(sum / (total / 2)), 0.002) << n << " has a DC offset";
         ov_clear(&vf);
     }
 }

@@ -258,6 +258,26 @@ Image Image::downsample(int f) const {
     return o;
 }
 
+Image Image::resized(int w, int h) const {
+    Image o(w, h);
+    const int sub = 4;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double r = 0, g = 0, b = 0, a = 0;
+            for (int j = 0; j < sub; ++j)
+                for (int i = 0; i < sub; ++i) {
+                    Rgba c = get(static_cast<int>((x + (i + 0.5) / sub) * w_ / w), static_cast<int>((y + (j + 0.5) / sub) * h_ / h));
+                    double ca = c.a / 255.0;
+                    r += c.r * ca;
+                    g += c.g * ca;
+                    b += c.b * ca;
+                    a += ca;
+                }
+            if (a > 0) o.set(x, y, Rgba(clamp255(r / a), clamp255(g / a), clamp255(b / a), clamp255(a / (sub * sub) * 255)));
+        }
+    return o;
+}
+
 void Image::outline(Rgba c, int thr) {
     std::vector<Rgba> src = px_;
     auto solid = [&](int x, int y) { return in(x, y) && src[static_cast<size_t>(y) * w_ + x].a >= thr; };

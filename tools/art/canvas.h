@@ -73,6 +73,7 @@ public:
     Image crop(int x, int y, int w, int h) const;
     Image scaled_nearest(int factor) const;
     Image downsample(int factor) const;  // box filter, premultiplied
+    Image resized(int w, int h) const;   // area filter to any size, premultiplied
 
     // Dark outline around opaque pixels (4-neighbourhood); `outer` pixels only.
     void outline(Rgba c, int alpha_threshold = 128);

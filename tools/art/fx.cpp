@@ -67,16 +67,17 @@ std::vector<Image> nuke_frames() {
         double t = f / 26.0;
         double heat = std::max(0.0, 1 - t * 1.3);
         double alpha = t < 0.75 ? 1.0 : std::max(0.15, 1 - (t - 0.75) / 0.3);
-        // Ground ring of dust spreading out.
-        double ring = 20 + 92 * std::sqrt(t);
-        puff_cloud(img, gx, gy, ring * 0.9, heat * 0.5, alpha * 0.9, 700, 26);
+        // Ground ring of dust spreading out along the ground, kept inside the frame.
+        double ring = 8 + 72 * std::sqrt(t);
+        for (int k = -3; k <= 3; ++k)
+            puff_cloud(img, gx + ring * k / 3.0, gy + 4 - std::abs(k) * 2, 12 + 10 * t, heat * 0.5, alpha * 0.9, 700 + k, 6);
         // Stem rising and the cap rolling at its top.
-        double top = gy - 30 - 140 * std::sqrt(t);
+        double top = gy - 30 - 100 * std::sqrt(t);
         for (int k = 0; k < 8; ++k) {
             double y = gy - (gy - top) * k / 8.0;
             puff_cloud(img, gx, y, 14 + 6 * t, heat, alpha, 710 + k, 5);
         }
-        double cap = 24 + 52 * std::sqrt(t);
+        double cap = 24 + 26 * std::sqrt(t);
         puff_cloud(img, gx, top, cap, heat, alpha, 720, 22);
         puff_cloud(img, gx, top - cap * 0.25, cap * 0.7, heat * 1.1, alpha, 721, 12);
         if (f < 4) img.fill_poly_aa(ellipse_poly(gx, gy - 10, 40 - f * 8, 30 - f * 6), Rgba(255, 255, 255, 240));

@@ -17,7 +17,8 @@ constexpr int T = 32;
 constexpr int kFrames = 4;  // water animation frames
 
 const Rgba kGrassD(56, 102, 44), kGrassM(78, 128, 56), kGrassL(98, 148, 64), kGrassH(124, 168, 80);
-const Rgba kSandD(190, 164, 108), kSandM(218, 194, 138), kSandL(236, 218, 166);
+// Sand is a warm ochre rather than near white, so light tinted units stand out on it.
+const Rgba kSandD(140, 110, 64), kSandM(170, 138, 84), kSandL(186, 154, 98);
 const Rgba kDirtD(128, 100, 66), kDirtM(164, 134, 92), kDirtL(186, 158, 112);
 const Rgba kOutline(28, 30, 34);
 
@@ -31,14 +32,17 @@ Image make_tile(int frames, const PixFn& fn) {
     return img;
 }
 
+// Grass has no patch larger than a few pixels: large blotches would repeat
+// in a visible grid, small tufts read as one field. Periodic over a tile.
 Rgba grass_px(int x, int y) {
-    double n = fbm(x, y, 16, 3, 11, T);
-    Rgba c = n < 0.42 ? kGrassD : (n < 0.62 ? kGrassM : kGrassL);
-    if (n > 0.40 && n < 0.44) c = mix(kGrassD, kGrassM, 0.5);
-    if (n > 0.60 && n < 0.64) c = mix(kGrassM, kGrassL, 0.5);
-    double s = hnoise(x & 31, y & 31, 12);
-    if (s > 0.965) c = kGrassH;
-    else if (s < 0.03) c = shade(kGrassD, -0.15);
+    double n = 0.6 * vnoise(x, y, 4, 11, T) + 0.4 * vnoise(x, y, 2, 13, T);
+    Rgba c = mix(kGrassM, kGrassL, std::clamp((n - 0.3) * 1.6, 0.0, 1.0));
+    if (n < 0.32) c = mix(kGrassD, kGrassM, 0.45);
+    // Tufts: a lit blade with its shadow under it.
+    int tx = x & 31, ty = y & 31;
+    if (hnoise(tx, ty, 12) > 0.93) c = kGrassH;
+    else if (hnoise(tx, (ty + 31) & 31, 12) > 0.93) c = shade(kGrassD, -0.1);
+    else if (hnoise(tx, ty, 14) < 0.025) c = Rgba(150, 160, 84);  // dry stalks
     return c;
 }
 
@@ -54,8 +58,8 @@ Rgba sand_px(int x, int y) {
 // Water colour; depth = pixels from the shore (large = open water).
 // kind 0 sea, 1 river, 2 shallows, 3 dark deep water.
 Rgba water_px(int x, int y, int f, double depth, int kind) {
-    static const Rgba deep[4] = {Rgba(36, 82, 146), Rgba(48, 104, 170), Rgba(52, 148, 172), Rgba(20, 46, 96)};
-    static const Rgba mid[4] = {Rgba(50, 104, 172), Rgba(62, 124, 188), Rgba(78, 172, 188), Rgba(30, 62, 120)};
+    static const Rgba deep[4] = {Rgba(36, 82, 146), Rgba(48, 104, 170), Rgba(44, 108, 158), Rgba(20, 46, 96)};
+    static const Rgba mid[4] = {Rgba(50, 104, 172), Rgba(62, 124, 188), Rgba(58, 130, 170), Rgba(30, 62, 120)};
     double ph = 2 * M_PI * f / kFrames;
     double w1 = std::sin(2 * M_PI * (x * 1 + y * 2) / T + ph);
     double w2 = std::sin(2 * M_PI * (x * 3 - y * 1) / T - ph);
@@ -63,8 +67,10 @@ Rgba water_px(int x, int y, int f, double depth, int kind) {
     double v = 0.5 * w1 + 0.3 * w2 + 0.6 * (n - 0.5);
     double d = std::clamp(depth / 8.0, 0.0, 1.0);
     Rgba base = mix(mid[kind], deep[kind], d);
-    if (kind == 2) base = mix(Rgba(120, 196, 196), base, d * 0.7 + 0.3);
+    if (kind == 2) base = mix(Rgba(84, 150, 168), base, d * 0.7 + 0.3);
     Rgba c = mix(base, mid[kind], std::clamp(v * 0.5 + 0.25, 0.0, 0.6));
+    // Shallows: sand ripples show through the water.
+    if (kind == 2) c = shade(c, (vnoise(x + y * 0.5, y, 3, 37, T) - 0.5) * 0.16);
     if (v > 0.72) c = shade(mid[kind], 0.18);
     if (v > 0.92) c = shade(mid[kind], 0.4);
     return c;
@@ -259,36 +265,59 @@ Image rocky_tile() {
     return img;
 }
 
+// Two fields: ripe wheat in rows and a green crop in beds, split by a track
+// and fenced by a hedge line; every plant has its own shade.
 Image farm_tile() {
     return make_tile(1, [](int x, int y, int) {
-        if (x < 2 || x > 29 || y < 2 || y > 29) return grass_px(x, y);
-        int row = (y - 2) % 5;
-        double n = vnoise(x, y, 3, 91, T);
-        if (row == 4) return Rgba(120, 92, 56);
-        Rgba c = mix(Rgba(206, 176, 82), Rgba(230, 204, 110), n);
-        if (row == 0) c = shade(c, 0.15);
-        if (row == 3) c = shade(c, -0.15);
-        return c;
+        if (x < 1 || x > 30 || y < 1 || y > 30) return grass_px(x, y);
+        if (x == 1 || x == 30 || y == 1 || y == 30) return Rgba(70, 100, 48);  // hedge
+        if (x >= 14 && x <= 16) {                                           // track
+            Rgba c = mix(kDirtM, kDirtL, vnoise(x, y, 3, 92, T));
+            return x == 15 && hnoise(x, y, 93) > 0.7 ? kDirtD : c;
+        }
+        double n = hnoise(x, y, 91);
+        if (x < 14) {
+            // Wheat: rows across, each ear a lit pixel over a shaded one.
+            int row = (y - 2) % 4;
+            if (row == 3) return Rgba(118, 96, 52);
+            Rgba c = row == 0 ? Rgba(236, 206, 112) : row == 1 ? Rgba(214, 178, 86) : Rgba(180, 144, 64);
+            return n > 0.8 ? shade(c, 0.12) : (n < 0.15 ? shade(c, -0.15) : c);
+        }
+        // Green crop in beds along the track.
+        int bed = (x - 17) % 4;
+        if (bed == 3) return Rgba(112, 88, 58);
+        Rgba c = ((y + bed) % 3 == 0) ? Rgba(120, 168, 64) : Rgba(88, 138, 52);
+        return n > 0.85 ? Rgba(150, 190, 80) : c;
     });
 }
 
+// The remains of a house: the broken outline of its walls with a doorway,
+// a tiled floor, a fallen beam and rubble spilling onto the grass.
 Image ruins_tile() {
     Image img = make_tile(1, [](int x, int y, int) {
         Rgba g = grass_px(x, y);
-        double n = fbm(x, y, 8, 2, 101, T);
-        return n > 0.62 ? mix(g, Rgba(120, 112, 98), 0.6) : g;
+        // Floor of the house, cracked and overgrown.
+        if (x >= 7 && x <= 25 && y >= 7 && y <= 24) {
+            Rgba f = ((x / 3 + y / 3) % 2) ? Rgba(150, 138, 118) : Rgba(136, 124, 106);
+            if (hnoise(x, y, 102) > 0.8) f = mix(f, g, 0.7);
+            return f;
+        }
+        return fbm(x, y, 6, 2, 101, T) > 0.7 ? mix(g, Rgba(120, 112, 98), 0.5) : g;
     });
+    Rgba st(186, 176, 158), st2(164, 154, 138);
     std::vector<Part> walls = {
-        {{{3, 6}, {14, 6}, {14, 9}, {6, 9}, {6, 16}, {3, 16}}, Rgba(176, 168, 152)},
-        {{{19, 5}, {28, 5}, {28, 15}, {25, 15}, {25, 8}, {19, 8}}, Rgba(168, 160, 146)},
-        {{{5, 22}, {12, 22}, {12, 25}, {5, 25}}, Rgba(160, 152, 138)},
-        {rect_poly(20, 21, 3, 3), Rgba(150, 142, 128)},
-        {rect_poly(16, 26, 2, 2), Rgba(150, 142, 128)},
-        {rect_poly(26, 25, 3, 2), Rgba(150, 142, 128)},
+        {rect_poly(6, 6, 8, 3), st},   {rect_poly(17, 6, 4, 2), st2},   // north wall, broken
+        {rect_poly(24, 6, 3, 10), st}, {rect_poly(24, 20, 3, 6), st2},  // east wall, a gap
+        {rect_poly(6, 6, 3, 13), st},                                   // west wall
+        {rect_poly(6, 23, 6, 3), st2}, {rect_poly(18, 23, 9, 3), st},   // south wall with the doorway
+        {{{10, 12}, {21, 17}, {20, 19}, {9, 14}}, Rgba(128, 96, 64)},   // fallen beam
     };
+    const double rubble[][3] = {{15, 4, 1.6}, {22, 3.5, 1.2}, {28.5, 18, 1.8}, {4, 22, 1.5}, {14, 28, 1.3}, {21, 12, 1.2}, {12, 20, 1.4}};
+    for (const auto& r : rubble) walls.push_back({regular_poly(r[0], r[1], r[2], 5, r[0]), st2});
     Image w(T, T);
     draw_parts(w, walls);
     w.outline(Rgba(52, 48, 44));
+    w.drop_shadow(1, 1, 110, 0);
     img.blit(w, 0, 0);
     return img;
 }
@@ -297,11 +326,12 @@ Image ruins_tile() {
 
 // Land (grass with a sand rim) reaching into a water tile.
 Rgba coast_px(int x, int y, int f, int sides, int corners, int kind) {
-    double d = edge_sdf(x + 0.5, y + 0.5, sides, corners, 9) + wobble(x, y, 111, 0.8);
-    if (d < -4) return grass_px(x, y);
-    if (d < -3) return mix(grass_px(x, y), kSandD, 0.5);
+    // A beach in front of the grass, wide enough to read as a coast.
+    double d = edge_sdf(x + 0.5, y + 0.5, sides, corners, 11) + wobble(x, y, 111, 0.8);
+    if (d < -6) return grass_px(x, y);
+    if (d < -5) return mix(grass_px(x, y), kSandD, 0.5);
     if (d < -0.8) return sand_px(x, y);
-    if (d < 0.4) return Rgba(196, 176, 128);  // wet sand
+    if (d < 0.4) return Rgba(150, 124, 82);  // wet sand
     double foam = 0.9 + 0.7 * std::sin(2 * M_PI * f / kFrames + d * 0.8);
     if (d < foam) return Rgba(226, 238, 244);
     return water_px(x, y, f, d * 1.2, kind);
@@ -311,7 +341,7 @@ Rgba coast_px(int x, int y, int f, int sides, int corners, int kind) {
 Rgba beach_px(int x, int y, int f, int sides, int corners, int kind) {
     double d = edge_sdf(x + 0.5, y + 0.5, sides, corners, 10) + wobble(x, y, 121, 0.8);
     if (d > 1.2) return sand_px(x, y);
-    if (d > 0) return Rgba(198, 178, 130);
+    if (d > 0) return Rgba(152, 126, 84);
     double foam = -0.4 - 0.8 * (0.5 + 0.5 * std::sin(2 * M_PI * f / kFrames - d * 0.7));
     if (d > foam) return Rgba(228, 240, 246);
     return water_px(x, y, f, -d * 1.2, kind);
@@ -386,16 +416,28 @@ Image teleport_tile() {
     return img;
 }
 
+// Broken ground split by deep fissures; periodic, so a row of chasm tiles is
+// one rift. The fissure walls are lit from the top left like everything else.
 Image chasm_tile() {
-    return make_tile(1, [](int x, int y, int) {
-        double d = std::max(std::fabs(x + 0.5 - 16), std::fabs(y + 0.5 - 16)) + wobble(x, y, 131, 2.0);
+    auto depth = [](double x, double y) {
+        // Ridged noise: near 0 along the cracks.
+        double n = std::fabs(vnoise(x, y, 8, 131, T) - 0.5) * 2;
+        double m = std::fabs(vnoise(x + 5, y + 3, 5.333, 133, T) - 0.5) * 2;
+        return std::min(n, m * 1.3);
+    };
+    return make_tile(1, [&](int x, int y, int) {
+        double d = depth(x, y), up = depth(x - 1, y - 1);
         double n = vnoise(x, y, 3, 132, T);
-        if (d > 15) return grass_px(x, y);
-        if (d > 12.5) return mix(Rgba(120, 108, 96), Rgba(150, 138, 122), n);  // rim rocks
-        if (d > 11.5) return Rgba(70, 60, 52);
-        double depth = (12 - d) / 12;
-        Rgba c = mix(Rgba(60, 50, 44), Rgba(8, 6, 8), std::min(1.0, depth * 2.2));
-        if (y < 16 && d > 9) c = shade(c, -0.3);  // far wall in shadow
+        if (d < 0.22) {
+            double k = d / 0.22;  // 0 deep in the crack
+            Rgba c = mix(Rgba(16, 14, 22), Rgba(62, 52, 48), k * k);
+            // The wall facing the light.
+            if (up > d + 0.05) c = mix(c, Rgba(112, 98, 84), 0.5 * k);
+            return c;
+        }
+        Rgba c = mix(Rgba(108, 96, 82), Rgba(140, 128, 110), n);
+        if (d < 0.3) c = shade(c, up < d ? 0.25 : -0.3);  // rim
+        if (hnoise(x & 31, y & 31, 134) > 0.94) c = Rgba(86, 76, 66);
         return c;
     });
 }
@@ -404,11 +446,13 @@ Image whirlpool_tile() {
     return make_tile(kFrames, [](int x, int y, int f) {
         double dx = x + 0.5 - 16, dy = y + 0.5 - 16;
         double r = std::hypot(dx, dy), a = std::atan2(dy, dx);
-        Rgba base = water_px(x, y, f, 12, 3);
+        // On the open sea's water, fading out before the tile's edge.
+        Rgba base = water_px(x, y, f, 10, 0);
         if (r > 15) return base;
         double spiral = std::sin(3 * a + r * 0.7 - 2 * M_PI * f / kFrames);
-        Rgba c = mix(base, Rgba(30, 60, 110), 1 - r / 15);
-        if (spiral > 0.6) c = mix(c, Rgba(170, 200, 230), (spiral - 0.6) * 2.0 * (r / 15));
+        double k = 1 - r / 15;
+        Rgba c = mix(base, Rgba(20, 44, 90), k * k * 1.3);
+        if (spiral > 0.6) c = mix(c, Rgba(170, 200, 230), (spiral - 0.6) * 2.0 * std::min(1.0, k * 3) * (r / 15));
         if (r < 2.5) c = Rgba(8, 20, 44);
         return c;
     });
@@ -567,24 +611,44 @@ std::vector<Image> shoal_tiles() {
         if (hnoise(x, y, 142) > 0.97 || (hnoise(x, y - 1, 142) > 0.97)) c = kGrassM;
         return c;
     }));
-    v.push_back(make_tile(1, [](int x, int y, int) {  // wet sand flats
-        return mix(sand_px(x, y), Rgba(170, 160, 130), vnoise(x, y, 8, 143, T) * 0.6);
+    v.push_back(make_tile(1, [](int x, int y, int) {  // wet sand flats: tide ripples and pools
+        Rgba c = mix(sand_px(x, y), Rgba(140, 118, 82), 0.35);
+        double rip = std::sin((x * 2 + y) * 2 * M_PI / 8 + std::sin(y * 2 * M_PI / 16) * 1.5);
+        if (rip > 0.75) c = shade(c, 0.14);
+        else if (rip < -0.75) c = shade(c, -0.14);
+        double pool = vnoise(x, y, 8, 143, T);
+        if (pool > 0.68) c = pool > 0.71 ? mix(Rgba(96, 140, 168), Rgba(150, 190, 210), (x + y) % 5 == 0) : Rgba(120, 100, 70);
+        return c;
     }));
     v.push_back(make_tile(1, [](int x, int y, int) {  // shells
         Rgba c = sand_px(x, y);
         return hnoise(x, y, 144) > 0.985 ? Rgba(250, 240, 232) : c;
     }));
-    v.push_back(make_tile(1, [](int x, int y, int) {  // driftwood
-        Rgba c = sand_px(x, y);
-        if (std::fabs(y - 0.4 * x - 8) < 1.2 && x > 5 && x < 27) c = Rgba(140, 110, 76);
-        return c;
-    }));
+    v.push_back([] {  // driftwood: a weathered log with a branch, weed and stones
+        Image img = make_tile(1, [](int x, int y, int) { return sand_px(x, y); });
+        Rgba wood(150, 120, 86);
+        std::vector<Part> p = {
+            {{{4, 13}, {26, 20}, {25, 24}, {3, 17}}, wood},
+            {{{14, 17}, {19, 9}, {21, 10}, {17, 18}}, shade(wood, -0.1)},
+            {ellipse_poly(25.5, 22, 2, 2.3, 10), Rgba(176, 146, 104)},
+            {ellipse_poly(8, 25, 2.5, 1.8, 8), Rgba(132, 126, 118)},
+            {ellipse_poly(24, 7, 1.8, 1.3, 8), Rgba(132, 126, 118)},
+        };
+        Image w(T, T);
+        draw_parts(w, p);
+        w.outline(Rgba(70, 54, 40));
+        w.drop_shadow(1, 1, 100, 0);
+        img.blit(w, 0, 0);
+        for (int x = 6; x < 24; x += 5) img.line(x, 14 + x * 0.3, x + 3, 15 + x * 0.3, Rgba(110, 86, 60));  // grain
+        for (int k = 0; k < 9; ++k) img.set(5 + k * 2, 27 + (k % 3), Rgba(70, 110, 60));                    // weed
+        return img;
+    }());
     // 25..44: shallow water, with sand reaching in along sides and corners.
     v.push_back(make_tile(kFrames, [](int x, int y, int f) { return water_px(x, y, f, 2, 2); }));  // 25
     edge_family(v, [](int x, int y, int f, int s, int c) {
         double d = edge_sdf(x + 0.5, y + 0.5, s, c, 9) + wobble(x, y, 151, 0.8);
         if (d < -0.8) return sand_px(x, y);
-        if (d < 0.4) return Rgba(198, 180, 132);
+        if (d < 0.4) return Rgba(152, 126, 84);
         double foam = 0.6 + 0.5 * std::sin(2 * M_PI * f / kFrames + d * 0.8);
         if (d < foam) return Rgba(228, 240, 246);
         return water_px(x, y, f, 2, 2);

@@ -721,31 +721,77 @@ std::vector<Image> misc_pictures(const Font& f) {
 namespace {
 
 // Light neutral base (tinted by the game in the player's colour).
+// Brushed steel: crisp streaks along the rows, each row with its own grain,
+// no soft blotches (the game tints these plates in the player's colour).
+Rgba brushed(int x, int y, Rgba base, uint32_t seed) {
+    double row = hnoise(0, y, seed) - 0.5;
+    double streak = hnoise(x / 9, y, seed + 1) - 0.5;
+    double fleck = hnoise(x, y, seed + 2) > 0.985 ? 0.08 : 0;
+    return shade(base, row * 0.07 + streak * 0.05 + fleck);
+}
+
+// A seam across a plate: a dark groove with a lit lip below it.
+void seam(Image& img, int y, int x0, int x1) {
+    img.fill_rect(x0, y, x1 - x0, 1, Rgba(50, 52, 58, 200));
+    img.fill_rect(x0, y + 1, x1 - x0, 1, Rgba(255, 255, 255, 110));
+}
+
+void rivet(Image& img, double x, double y) {
+    img.fill_poly_aa(ellipse_poly(x + 0.6, y + 0.6, 1.8, 1.8), Rgba(40, 42, 46, 150));
+    img.fill_poly_aa(ellipse_poly(x, y, 1.6, 1.6), Rgba(150, 152, 158));
+    img.fill_rect(static_cast<int>(x) - 1, static_cast<int>(y) - 1, 1, 1, Rgba(240, 240, 244));
+}
+
+// The side panel's plate; tab 0 (statistics) shows a gauge grid in the unit
+// area, tab 1 (description) a ruled sheet, so the two read differently.
 Image panel_base(bool tab1) {
     Image img(160, 600);
-    img.fill_poly_fn(rect_poly(0, 0, 160, 600), [](int x, int y) {
-        double n = fbm(x, y, 24, 2, 371, 0);
-        return shade(Rgba(196, 198, 202), (n - 0.5) * 0.16 - y / 3000.0);
-    }, false);
-    for (int y = 0; y < 600; y += 4) img.fill_rect(0, y, 160, 1, Rgba(255, 255, 255, 14));
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 160; ++x) img.set(x, y, brushed(x, y, Rgba(196, 198, 202), 371));
     img.fill_rect(0, 0, 3, 600, Rgba(60, 62, 66));
     img.fill_rect(3, 0, 1, 600, Rgba(255, 255, 255, 120));
-    // Rivets.
-    for (int y = 20; y < 600; y += 60) {
-        img.fill_poly_aa(ellipse_poly(8, y, 1.6, 1.6), Rgba(120, 122, 126));
-        img.fill_poly_aa(ellipse_poly(152, y, 1.6, 1.6), Rgba(120, 122, 126));
+    for (int y : {163, 382, 494, 574}) seam(img, y, 4, 160);
+    // Recessed field behind the unit area.
+    img.fill_rect(8, 168, 130, 210, tab1 ? Rgba(232, 230, 222) : Rgba(150, 154, 160));
+    img.fill_rect(8, 168, 130, 1, Rgba(40, 42, 46, 220));
+    img.fill_rect(8, 168, 1, 210, Rgba(40, 42, 46, 220));
+    img.fill_rect(8, 377, 130, 1, Rgba(255, 255, 255, 160));
+    img.fill_rect(137, 168, 1, 210, Rgba(255, 255, 255, 160));
+    if (tab1) {
+        for (int y = 186; y < 372; y += 12) img.fill_rect(12, y, 122, 1, Rgba(120, 140, 170, 90));  // ruled lines
+        img.fill_rect(22, 170, 1, 206, Rgba(190, 90, 90, 110));                                     // margin
+    } else {
+        for (int x = 18; x < 138; x += 12) img.fill_rect(x, 170, 1, 206, Rgba(255, 255, 255, 40));  // gauge grid
+        for (int y = 178; y < 378; y += 12) img.fill_rect(9, y, 128, 1, Rgba(255, 255, 255, 40));
     }
-    (void)tab1;
+    for (int y = 20; y < 600; y += 60) {
+        rivet(img, 8, y);
+        rivet(img, 152, y);
+    }
     return img;
 }
 
-Image bar_base() {
+// The bottom bar; in a network game it carries the chat slot at the right.
+Image bar_base(bool net) {
     Image img(640, 24);
-    img.fill_poly_fn(rect_poly(0, 0, 640, 24), [](int x, int y) {
-        return shade(Rgba(190, 192, 196), (fbm(x, y, 24, 2, 372, 0) - 0.5) * 0.14 - y / 80.0);
-    }, false);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 640; ++x) img.set(x, y, shade(brushed(x, y, Rgba(190, 192, 196), 372), -y / 120.0));
     img.fill_rect(0, 0, 640, 1, Rgba(255, 255, 255, 140));
     img.fill_rect(0, 23, 640, 1, Rgba(40, 40, 44));
+    for (int x : {90, 212, 276, 414}) {
+        img.fill_rect(x, 2, 1, 20, Rgba(50, 52, 58, 180));
+        img.fill_rect(x + 1, 2, 1, 20, Rgba(255, 255, 255, 100));
+    }
+    if (net) {
+        // Chat slot with link marks.
+        img.fill_rect(430, 5, 144, 14, Rgba(120, 124, 132));
+        img.fill_rect(430, 5, 144, 1, Rgba(40, 42, 46, 220));
+        img.fill_rect(430, 18, 144, 1, Rgba(255, 255, 255, 140));
+        for (int k = 0; k < 6; ++k) img.fill_poly_aa({{436.0 + k * 24, 8}, {442.0 + k * 24, 12}, {436.0 + k * 24, 16}}, Rgba(70, 74, 82));
+    } else {
+        // Hotseat: four seat studs.
+        for (int k = 0; k < 4; ++k) rivet(img, 450 + k * 30, 12);
+    }
     return img;
 }
 
@@ -824,7 +870,9 @@ Image panel_overlay(const Font& f, int tab) {
         // Frame of the big picture at (30, 251), 100 x 100, and the hit icon column.
         img.stroke_poly_aa(rect_poly(29.5, 250.5, 101, 101), 1.5, Rgba(40, 42, 46));
     } else {
-        f.draw(img, 72, 372, "Description", 8, Rgba(40, 40, 44), Align::Centre);
+        // Label plate under the description the game writes into (651..767, 180..371).
+        img.fill_poly_aa(rounded_rect_poly(34, 372.5, 76, 13, 3), Rgba(40, 44, 52, 235));
+        f.draw(img, 72, 373, "Description", 11, kWhite, Align::Centre, 0.3);
     }
     // Command area at y 390..485.
     img.fill_poly_aa(rounded_rect_poly(3, 386, 154, 104, 4), Rgba(40, 44, 52, 90));
@@ -875,14 +923,14 @@ std::vector<Image> stats_pictures(const Font& f) {
     std::vector<Image> v;
     v.push_back(panel_base(false));   // 0
     v.push_back(panel_base(true));    // 1
-    v.push_back(bar_base());          // 2 network game
+    v.push_back(bar_base(true));      // 2 network game
     for (int k = 0; k < 3; ++k) v.push_back(hit_icon(k));  // 3, 4, 5
     for (int a = 0; a < 3; ++a) v.push_back(player_table(f, a));  // 6, 7, 8
     v.push_back(panel_overlay(f, 0));  // 9
     v.push_back(panel_overlay(f, 1));  // 10
     v.push_back(bar_overlay(f, true));   // 11
     v.push_back(bar_overlay(f, false));  // 12
-    v.push_back(bar_base());             // 13 hotseat game
+    v.push_back(bar_base(false));        // 13 hotseat game
     return v;
 }
 

@@ -4,6 +4,7 @@
 // colour.
 #include "units.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -12,9 +13,11 @@
 namespace qvart {
 namespace {
 
-const Rgba kBody(208, 208, 202), kBody2(178, 180, 178), kDark(96, 98, 104), kTrack(72, 72, 76),
-    kMetal(150, 152, 158), kGlass(124, 164, 194), kWhite(238, 238, 234), kSkin(226, 196, 164),
-    kHelmet(196, 196, 184), kOutline(26, 28, 32), kFoam(236, 244, 250);
+// Paint is near white, so that the owner's tint makes a light unit that stands
+// apart from every ground; the dark outline carries it on light ground.
+const Rgba kBody(248, 248, 244), kBody2(228, 230, 226), kDark(96, 98, 104), kTrack(72, 72, 76),
+    kMetal(150, 152, 158), kSteel(112, 116, 124), kGlass(124, 164, 194), kWhite(238, 238, 234), kSkin(226, 196, 164),
+    kHelmet(232, 232, 222), kOutline(26, 28, 32), kFoam(236, 244, 250);
 
 struct St {
     int frame = 0;    // 0 or 1
@@ -40,12 +43,15 @@ void tracks(Parts& v, double x0, double x1, double half, double w, int frame) {
     }
 }
 
-void wheels(Parts& v, std::initializer_list<double> xs, double half, int frame) {
+// Wheels stand out of the hull by `out` pixels; their tread bars roll on
+// between the frames.
+void wheels(Parts& v, std::initializer_list<double> xs, double half, int frame, double r = 2.5, double w = 3) {
     for (double x : xs)
         for (int s : {-1, 1}) {
-            double y = s < 0 ? -half : half - 3;
-            v.push_back(P(box(x - 2.5, y, x + 2.5, y + 3), kTrack));
-            v.push_back(P(box(x - 0.5 + (frame ? 1 : -1), y + 0.5, x + 0.5 + (frame ? 1 : -1), y + 2.5), kDark, 0));
+            double y = s < 0 ? -half : half - w;
+            v.push_back(P(box(x - r, y, x + r, y + w), kTrack));
+            for (double k = -r + 0.5 + frame; k < r - 0.5; k += 2)
+                v.push_back(P(box(x + k, y + 0.5, x + k + 1, y + w - 0.5), kDark, 0));
         }
 }
 
@@ -54,7 +60,7 @@ void barrel(Parts& v, double x0, double y, double len, double w, Rgba c = kMetal
 }
 
 void soldier(Parts& v, double x, double y, int frame, Rgba gear, bool rifle = true) {
-    double step = frame ? 1.5 : -1.5;
+    double step = frame ? 2 : -2;
     v.push_back(P(box(x - 1 + step, y - 2.5, x + 1.5 + step, y - 1), kDark, 0));  // boots
     v.push_back(P(box(x - 1 - step, y + 1, x + 1.5 - step, y + 2.5), kDark, 0));
     v.push_back(P(box(x - 3.2, y - 1.8, x - 1.2, y + 1.8), kDark, 0));          // pack
@@ -69,10 +75,12 @@ void flag(Parts& v, double x, double y, int frame) {
     v.push_back(P({{x + 0.6, y - 11}, {x + 8, y - 10 + w}, {x + 8, y - 6 + w}, {x + 0.6, y - 6}}, kWhite));
 }
 
+// Foam behind the stern; it swells and its trailing puffs move on between the frames.
 void wake(Parts& v, double stern, double half, int frame) {
     double k = frame ? 2 : 0;
-    v.push_back(Part{{{stern, -half + 1}, {stern - 5 - k, -half - 1}, {stern - 6 - k, 0}, {stern - 5 - k, half + 1}, {stern, half - 1}},
+    v.push_back(Part{{{stern, -half + 1}, {stern - 5 - k, -half - 1 - k / 2}, {stern - 6 - k, 0}, {stern - 5 - k, half + 1 + k / 2}, {stern, half - 1}},
                      with_alpha(kFoam, 170), 0});
+    for (int sg : {-1, 1}) v.push_back(Part{circ(stern + 4 - 1.5 * k, sg * (half + 1.2), 1.3), with_alpha(kFoam, 150), 0});
 }
 
 void bow_wave(Parts& v, double bow, double half, int frame) {
@@ -80,8 +88,10 @@ void bow_wave(Parts& v, double bow, double half, int frame) {
     v.push_back(Part{{{bow - 6, -half - 1 - k}, {bow + 1, 0}, {bow - 6, half + 1 + k}, {bow - 4, 0}}, with_alpha(kFoam, 150), 0});
 }
 
+// `blades` bars through the hub; frame 1 turns them half a bar spacing on,
+// so the rotor visibly spins.
 void rotor(Parts& v, double cx, double cy, double r, int frame, int blades) {
-    double a0 = frame ? M_PI / blades : 0;
+    double a0 = frame ? M_PI / (2 * blades) : 0;
     for (int i = 0; i < blades; ++i) {
         double a = a0 + i * M_PI / blades;
         double c = std::cos(a), s = std::sin(a);
@@ -124,167 +134,198 @@ Parts flamer(const St& s) {
     static const double pos[3][2] = {{4, 0}, {-5, -7}, {-5, 7}};
     for (int i = 2; i >= 0; --i) {
         double x = pos[i][0], y = pos[i][1];
-        v.push_back(P(ell(x - 3.2, y - 1.6, 1.8, 1.5), kMetal));  // fuel tanks
-        v.push_back(P(ell(x - 3.2, y + 1.6, 1.8, 1.5), kMetal));
+        v.push_back(P(ell(x - 3.2, y - 1.6, 1.8, 1.5), kSteel));  // fuel tanks
+        v.push_back(P(ell(x - 3.2, y + 1.6, 1.8, 1.5), kSteel));
         soldier(v, x, y, (s.frame + i) % 2, kBody, false);
         barrel(v, x + 1, y + 2, 5, 1.6, kDark);
-        if (s.variant == 0 && s.frame == 1) v.push_back(Part{circ(x + 7, y + 2, 1.3), Rgba(255, 230, 150), 0});
+        if (s.variant == 0 && s.frame == 1) v.push_back(Part{circ(x + 7, y + 2, 1.3), Rgba(255, 190, 80), 0});
     }
     if (s.variant == 1) flag(v, 8, 0, s.frame);
     return v;
 }
 
 Parts scout(const St& s) {
+    // Short open car on four wheels that stand well out of its body.
     Parts v;
-    wheels(v, {-6, 6}, 8, s.frame);
-    v.push_back(P(rounded_rect_poly(-10, -6, 21, 12, 2.5), kBody));
-    v.push_back(P(box(1, -5, 4, 5), kGlass));                 // windscreen
-    v.push_back(P(box(-9, -4.5, -2, 4.5), kBody2));          // rear bed
-    v.push_back(P(circ(-5, 0, 2.2), kDark));                  // gun ring
-    barrel(v, -5, 0, 8, 1.2, kDark);
-    v.push_back(P(box(9, -5, 11, -3), kWhite, 0));            // headlights
-    v.push_back(P(box(9, 3, 11, 5), kWhite, 0));
+    wheels(v, {-6, 6}, 9, s.frame, 3, 3.5);
+    v.push_back(P(rounded_rect_poly(-10, -5, 20, 10, 2.5), kBody));
+    v.push_back(P(box(2, -4, 4.5, 4), kGlass));               // windscreen
+    v.push_back(P(box(-8, -3.5, 0, 3.5), kBody2));            // open rear
+    v.push_back(P(circ(-4, 0, 2), kDark));                     // gun ring
+    barrel(v, -4, 0, 9, 1.2, kDark);
+    v.push_back(P(box(9, -4, 11, -2), kWhite, 0));             // headlights
+    v.push_back(P(box(9, 2, 11, 4), kWhite, 0));
     return v;
 }
 
 Parts apc(const St& s) {
+    // Long slab-sided box on tracks with a wedge nose and no gun.
     Parts v;
-    tracks(v, -12, 12, 9, 4, s.frame);
-    v.push_back(P({{-11, -7}, {8, -7}, {13, -3}, {13, 3}, {8, 7}, {-11, 7}}, kBody));
-    v.push_back(P(box(-9, -4, 5, 4), kBody2));                // troop deck
-    v.push_back(P(box(-7, -3, -3, 3), kDark, 0));            // hatches
-    v.push_back(P(box(-1, -3, 3, 3), kDark, 0));
-    v.push_back(P(circ(8, -3, 1.7), kDark, 0));              // periscope
+    tracks(v, -12, 8, 9, 3.5, s.frame);
+    v.push_back(P({{-12, -7.5}, {5, -7.5}, {13, -2}, {13, 2}, {5, 7.5}, {-12, 7.5}}, kBody));
+    v.push_back(P(box(-10, -5, 3, 5), kBody2));                // troop deck
+    v.push_back(P(box(-10, -3.5, -5, -1), kDark, 0));          // hatches
+    v.push_back(P(box(-10, 1, -5, 3.5), kDark, 0));
+    v.push_back(P(box(-3, -3, 2, 3), kDark, 0));
+    v.push_back(P(box(-14, -3, -12, 3), kMetal, 0));           // rear door
     return v;
 }
 
 Parts light_tank(const St& s) {
+    // Small hull, round turret, long slim gun.
     Parts v;
-    tracks(v, -11, 11, 8, 4, s.frame);
-    v.push_back(P({{-10, -6}, {9, -6}, {11, -4}, {11, 4}, {9, 6}, {-10, 6}}, kBody));
-    v.push_back(P(circ(-1, 0, 4.8), kBody2));
-    barrel(v, 3, 0, 10, 2);
-    v.push_back(P(circ(-2, -1.5, 1.3), kDark, 0));
+    tracks(v, -10, 9, 7, 3, s.frame);
+    v.push_back(P({{-9, -5}, {7, -5}, {9, -3}, {9, 3}, {7, 5}, {-9, 5}}, kBody));
+    v.push_back(P(circ(-2, 0, 4.2), kBody2));
+    barrel(v, 2, 0, 14, 1.6);
+    v.push_back(P(circ(-3, -1.5, 1.2), kDark, 0));
     return v;
 }
 
 Parts heavy_tank(const St& s) {
+    // Broad hull on wide tracks, boxy turret, thick gun with a muzzle brake.
     Parts v;
-    tracks(v, -13, 13, 11, 5, s.frame);
-    v.push_back(P({{-12, -8}, {10, -8}, {13, -5}, {13, 5}, {10, 8}, {-12, 8}}, kBody));
-    v.push_back(P(box(-11, -6, -7, 6), kBody2));             // engine deck
-    v.push_back(P({{-6, -6}, {3, -6}, {6, -3}, {6, 3}, {3, 6}, {-6, 6}}, kBody2));  // turret
-    barrel(v, 6, 0, 10, 3);
-    v.push_back(P(box(14, -2, 16, 2), kMetal, 0));           // muzzle brake
-    v.push_back(P(circ(-2, -2.5, 1.6), kDark, 0));
+    tracks(v, -14, 12, 12, 5, s.frame);
+    v.push_back(P({{-13, -8}, {9, -8}, {12, -5}, {12, 5}, {9, 8}, {-13, 8}}, kBody));
+    v.push_back(P(box(-12, -6, -8, 6), kBody2));               // engine deck
+    v.push_back(P({{-8, -7}, {2, -7}, {5, -4}, {5, 4}, {2, 7}, {-8, 7}}, kBody2));  // turret
+    barrel(v, 5, 0, 9, 3.2);
+    v.push_back(P(box(13, -2.5, 16, 2.5), kMetal, 0));         // muzzle brake
+    v.push_back(P(circ(-4, -3, 1.6), kDark, 0));
     return v;
 }
 
 Parts artillery(const St& s) {
+    // Towed howitzer: two big wheels, a long barrel and a split trail.
     Parts v;
-    tracks(v, -11, 9, 8, 4, s.frame);
-    v.push_back(P(box(-10, -6, 8, 6), kBody));
-    v.push_back(P(rounded_rect_poly(-8, -4.5, 9, 9, 2), kBody2));  // gun house
-    barrel(v, 0, 0, 14, 1.8);
-    v.push_back(P(box(-14, -3, -10, 3), kDark));             // spade
-    v.push_back(P(box(3, -5, 7, -3), kDark, 0));
+    for (int sg : {-1, 1}) {
+        v.push_back(P({{-1, sg * 2.0}, {-14, sg * 9.0}, {-15, sg * 7.0}, {-2, sg * 0.5}}, kBody2));  // trail legs
+        v.push_back(P(box(-16, sg * 8.0 - 1.5, -13, sg * 8.0 + 1.5), kDark, 0));              // spades
+    }
+    v.push_back(P(rounded_rect_poly(-3, 7, 6, 4, 1.5), kTrack));
+    v.push_back(P(rounded_rect_poly(-3, -11, 6, 4, 1.5), kTrack));
+    for (double k = -2.5 + s.frame; k < 2.5; k += 2) {
+        v.push_back(P(box(k, -10.5, k + 1, -7.5), kDark, 0));
+        v.push_back(P(box(k, 7.5, k + 1, 10.5), kDark, 0));
+    }
+    v.push_back(P(box(-2, -7, 2, 7), kMetal));                  // axle
+    v.push_back(P(box(-4, -4, 4, 4), kBody));                   // shield
+    barrel(v, 2, 0, 13, 2);
+    v.push_back(P(box(-3, -1.5, 1, 1.5), kDark, 0));
     return v;
 }
 
 Parts rocket_launcher(const St& s) {
+    // Narrow cab ahead of a broad square rocket pod.
     Parts v;
-    wheels(v, {-8, -2, 7}, 8, s.frame);
-    v.push_back(P(box(4, -6, 12, 6), kBody));                // cab
-    v.push_back(P(box(8, -5, 11, 5), kGlass));
-    v.push_back(P(box(-12, -6, 4, 6), kBody2));              // bed
-    v.push_back(P(box(-11, -5, 2, 5), kBody));               // rocket pod
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) v.push_back(P(circ(-9 + i * 4.2, -3.2 + j * 3.2, 1.2), kDark, 0));
+    wheels(v, {-8, -2, 8}, 6, s.frame);
+    v.push_back(P(box(3, -3.5, 11, 3.5), kBody2));             // chassis
+    v.push_back(P(box(8, -3.5, 14, 3.5), kBody));              // cab
+    v.push_back(P(box(11, -2.5, 13, 2.5), kGlass));
+    v.push_back(P(box(-14, -11, 3, 11), kBody));                // rocket pod
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 5; ++j) v.push_back(P(circ(-12 + i * 4.2, -8 + j * 4, 1.2), kDark, 0));
     return v;
 }
 
 Parts anti_air(const St& s) {
+    // Tracked hull with two long gun barrels splayed apart and a radar dish on the rear.
     Parts v;
-    tracks(v, -11, 11, 8, 4, s.frame);
-    v.push_back(P(box(-10, -6, 10, 6), kBody));
-    v.push_back(P(circ(-1, 0, 4.5), kBody2));
-    barrel(v, 2, -2, 10, 1.2);
-    barrel(v, 2, 2, 10, 1.2);
-    // Radar dish that turns between the frames.
-    v.push_back(P(ell(-8, 0, s.frame ? 1.5 : 2.5, 3.5), kWhite));
+    tracks(v, -11, 7, 8, 3.5, s.frame);
+    v.push_back(P(box(-10, -6, 6, 6), kBody));
+    v.push_back(P(circ(-1, 0, 4), kBody2));
+    for (int sg : {-1, 1}) {
+        v.push_back(P({{1, sg * 2.0}, {3, sg * 3.0}, {15, sg * 5.5}, {15, sg * 4.3}, {1, sg * 1.0}}, kMetal, 0));
+        v.push_back(P(box(1, sg * 3.5 - 1.5, 4, sg * 3.5 + 1.5), kDark, 0));  // gun cradles
+    }
+    // The radar dish on its mast turns between the frames.
+    v.push_back(P(box(-11, -0.8, -8, 0.8), kDark, 0));
+    v.push_back(P(ell(-13, 0, s.frame ? 1.3 : 2.4, 5), kWhite));
     return v;
 }
 
 Parts shield_generator(const St& s) {
+    // A great round emitter with four spikes, on a small wheeled base.
     Parts v;
-    wheels(v, {-7, 7}, 9, s.frame);
-    v.push_back(P(rounded_rect_poly(-11, -7, 22, 14, 3), kBody));
-    v.push_back(P(circ(-1, 0, 6), kBody2));
-    v.push_back(P(circ(-1, 0, 4), kWhite));
-    v.push_back(Part{circ(-1, 0, s.frame ? 2.5 : 1.8), Rgba(190, 230, 255), 0});
-    for (int k = 0; k < 4; ++k) {  // emitter prongs
-        double a = M_PI / 4 + k * M_PI / 2;
-        v.push_back(P(circ(-1 + std::cos(a) * 6.5, std::sin(a) * 6.5, 1.3), kDark, 0));
+    wheels(v, {-6, 6}, 8, s.frame);
+    v.push_back(P(box(-8, -6, 8, 6), kBody2));
+    for (int k = 0; k < 4; ++k) {  // emitter spikes
+        double a = M_PI / 4 + k * M_PI / 2, c = std::cos(a), sn = std::sin(a);
+        v.push_back(P({{c * 7 - sn * 2, sn * 7 + c * 2}, {c * 15, sn * 15}, {c * 7 + sn * 2, sn * 7 - c * 2}}, kMetal));
     }
+    v.push_back(P(circ(0, 0, 8.5), kBody));
+    v.push_back(P(circ(0, 0, 5.5), kWhite));
+    v.push_back(Part{circ(0, 0, s.frame ? 3.8 : 2.2), Rgba(190, 230, 255), 0});
     return v;
 }
 
 Parts deployable_portal(const St& s) {
+    // Tracked tractor pushing an open square portal frame: the ground shows through it.
     Parts v;
-    tracks(v, -12, 12, 9, 4, s.frame);
-    v.push_back(P(box(-11, -7, 11, 7), kBody));
-    // The folded portal ring.
-    v.push_back(P(circ(-1, 0, 6.5), kMetal));
-    v.push_back(Part{circ(-1, 0, 4.3), s.frame ? Rgba(170, 200, 255) : Rgba(140, 170, 240), 0});
-    v.push_back(Part{circ(-1, 0, 2), kWhite, 0});
-    v.push_back(P(box(8, -4, 11, 4), kGlass, 0));
+    tracks(v, -14, -2, 7, 3, s.frame);
+    v.push_back(P(box(-13, -5, -2, 5), kBody));
+    v.push_back(P(box(-11, -3, -6, 3), kGlass, 0));
+    v.push_back(P(box(-3, -1.5, 3, 1.5), kMetal, 0));           // push arm
+    const double x0 = 2, x1 = 15, h = 10.5, t = 3;
+    v.push_back(P(box(x0, -h, x1, -h + t), kBody2));
+    v.push_back(P(box(x0, h - t, x1, h), kBody2));
+    v.push_back(P(box(x0, -h, x0 + t, h), kBody2));
+    v.push_back(P(box(x1 - t, -h, x1, h), kBody2));
+    // Field lights run round the frame between the frames.
+    for (int k = 0; k < 4; ++k) {
+        double cx = (k % 2) ? x1 - t / 2 : x0 + t / 2, cy = (k / 2) ? h - t / 2 : -h + t / 2;
+        if ((k + s.frame) % 2) v.push_back(Part{circ(cx, cy, 1.2), Rgba(170, 210, 255), 0});
+    }
     return v;
 }
 
 Parts warhead_launcher(const St& s) {
+    // Very long, narrow carrier on eight wheels with a finned missile.
     Parts v;
-    wheels(v, {-9, -3, 3, 9}, 9, s.frame);
-    v.push_back(P(box(7, -6, 14, 6), kBody));                 // cab
-    v.push_back(P(box(11, -5, 13, 5), kGlass));
-    v.push_back(P(box(-13, -7, 7, 7), kBody2));               // carrier bed
-    v.push_back(P(box(-12, -2, 6, 2), kDark));                // launch rail
+    wheels(v, {-11, -5, 1, 7}, 7, s.frame, 2.2, 2.5);
+    v.push_back(P(box(9, -5, 15, 5), kBody));                  // cab
+    v.push_back(P(box(12.5, -4, 14.5, 4), kGlass));
+    v.push_back(P(box(-15, -5, 9, 5), kBody2));                // carrier bed
+    v.push_back(P(box(-14, -1.5, 7, 1.5), kDark));             // launch rail
     if (s.variant != 2) {
-        // The warhead itself: long body, pointed nose and fins.
-        v.push_back(P({{-12, -2.5}, {2, -2.5}, {6, 0}, {2, 2.5}, {-12, 2.5}}, kWhite));
-        v.push_back(P({{-12, -2.5}, {-9, -2.5}, {-12, -5.5}}, kMetal, 0));
-        v.push_back(P({{-12, 2.5}, {-9, 2.5}, {-12, 5.5}}, kMetal, 0));
-        v.push_back(P(box(-4, -2.5, -3, 2.5), kDark, 0));
+        // The warhead itself: long body, pointed nose and broad fins.
+        v.push_back(P({{-14, -2.5}, {4, -2.5}, {9, 0}, {4, 2.5}, {-14, 2.5}}, kWhite));
+        v.push_back(P({{-15, -2.5}, {-10, -2.5}, {-15, -9}}, kMetal, 0));
+        v.push_back(P({{-15, 2.5}, {-10, 2.5}, {-15, 9}}, kMetal, 0));
+        v.push_back(P(box(-5, -2.5, -4, 2.5), kDark, 0));
     } else {
         // Reloading: empty rail with a crane arm swung out.
         v.push_back(P(box(-6, -1, -4, 1), kMetal, 0));
-        v.push_back(P({{-5, 0}, {-9, -8}, {-7.5, -8.5}, {-3.5, 0}}, kMetal));
-        v.push_back(P(circ(-8.5, -8.5, 1.5), kDark, 0));
+        v.push_back(P({{-5, 0}, {-9, -9}, {-7.5, -9.5}, {-3.5, 0}}, kMetal));
+        v.push_back(P(circ(-8.5, -9.5, 1.5), kDark, 0));
     }
     return v;
 }
 
 Parts t_copter(const St& s) {
+    // Transport: long body under two tandem rotors.
     Parts v;
-    v.push_back(P(box(-13, -1.2, -4, 1.2), kBody2));          // tail boom
-    v.push_back(P(box(-13, -3.5, -11, 3.5), kBody2));         // tail fin
-    v.push_back(P(rounded_rect_poly(-6, -4.5, 16, 9, 3.5), kBody));
-    v.push_back(P(ell(7, 0, 2.5, 3), kGlass));
-    v.push_back(P(box(-4, -3, 3, 3), kBody2, 0));             // cargo roof
-    rotor(v, 2, 0, 12, s.frame, 2);
-    rotor(v, -12, 0, 3.2, 1 - s.frame, 1);
+    v.push_back(P(rounded_rect_poly(-12, -4, 25, 8, 3.5), kBody));
+    v.push_back(P(ell(10, 0, 2.5, 3), kGlass));
+    v.push_back(P(box(-6, -2.5, 5, 2.5), kBody2, 0));          // cargo roof
+    v.push_back(P(box(-12, -3, -9, 3), kBody2));               // rear pylon
+    rotor(v, 7, 0, 8, s.frame, 3);
+    rotor(v, -8, 0, 8, 1 - s.frame, 3);
     return v;
 }
 
 Parts gunship(const St& s) {
+    // Slim attack helicopter: stub wings with pods, tail boom, one big rotor.
     Parts v;
-    v.push_back(P({{-13, -1}, {-3, -1.5}, {-3, 1.5}, {-13, 1}}, kBody2));
-    v.push_back(P(box(-14, -3, -12, 3), kBody2));
-    v.push_back(P(box(-3, -7, 1, 7), kBody2));                // stub wings
-    for (int sgn : {-1, 1}) v.push_back(P(box(-4, sgn * 6 - 1, 3, sgn * 6 + 1), kDark, 0));  // rocket pods
+    v.push_back(P({{-15, -1}, {-3, -1.5}, {-3, 1.5}, {-15, 1}}, kBody2));
+    v.push_back(P(box(-15, -4, -13, 4), kBody2));
+    v.push_back(P(box(-3, -9, 1, 9), kBody2));                // stub wings
+    for (int sgn : {-1, 1}) v.push_back(P(box(-5, sgn * 8 - 1.5, 4, sgn * 8 + 1.5), kDark, 0));  // rocket pods
     v.push_back(P({{-5, -3}, {6, -2.5}, {10, 0}, {6, 2.5}, {-5, 3}}, kBody));
     v.push_back(P(ell(6, 0, 2.2, 1.8), kGlass));
-    barrel(v, 9, 0, 4, 1, kDark);
-    rotor(v, 0, 0, 11, s.frame, 2);
+    barrel(v, 9, 0, 5, 1, kDark);
+    rotor(v, 0, 0, 13, s.frame, 2);
+    rotor(v, -14, 0, 3, 1 - s.frame, 1);
     return v;
 }
 
@@ -314,26 +355,32 @@ Parts bomber(const St& s) {
 }
 
 Parts lander(const St& s) {
+    // Twin-hulled landing craft: the cargo deck rides aft, the bow stands open
+    // between the hulls for the ramp.
     Parts v;
-    wake(v, -13, 7, s.frame);
-    bow_wave(v, 13, 8, s.frame);
-    v.push_back(P({{-13, -8}, {10, -8}, {13, -6}, {13, 6}, {10, 8}, {-13, 8}}, kBody));
-    v.push_back(P(box(-7, -6, 9, 6), kBody2));               // open well deck
-    v.push_back(P(box(10, -6, 13, 6), kMetal));              // bow ramp
-    v.push_back(P(box(-13, -5, -8, 5), kWhite));             // wheelhouse
-    v.push_back(P(box(-11, -3, -9, 3), kGlass, 0));
+    wake(v, -13, 10, s.frame);
+    for (int sg : {-1, 1}) {
+        bow_wave(v, 14, 0, s.frame);
+        v.back().poly = Xf::translate(0, sg * 8).apply(v.back().poly);
+        v.push_back(P({{-13, sg * 4.5}, {10, sg * 4.5}, {14, sg * 8.0}, {10, sg * 11.0}, {-13, sg * 11.0}}, kBody));
+    }
+    v.push_back(P(box(-13, -7, -1, 7), kBody2));                // cargo deck
+    v.push_back(P(box(-1, -4.5, 1.5, 4.5), kMetal));           // raised ramp
+    v.push_back(P(box(-12, -3, -7, 3), kWhite));               // wheelhouse
+    v.push_back(P(box(-9, -2, -7.5, 2), kGlass, 0));
     return v;
 }
 
 Parts patrol_boat(const St& s) {
+    // Small and narrow, with a sharp bow.
     Parts v;
-    wake(v, -11, 4, s.frame);
-    bow_wave(v, 13, 5, s.frame);
-    v.push_back(P({{-11, -5}, {5, -5}, {13, 0}, {5, 5}, {-11, 5}}, kBody));
-    v.push_back(P(box(-5, -3, 2, 3), kWhite));               // cabin
-    v.push_back(P(box(0, -2.5, 2, 2.5), kGlass, 0));
-    v.push_back(P(circ(6, 0, 1.8), kDark, 0));               // gun
-    barrel(v, 6, 0, 5, 1, kDark);
+    wake(v, -8, 5, s.frame);
+    bow_wave(v, 11, 5.5, s.frame);
+    v.push_back(P({{-8, -5.5}, {1, -5.5}, {11, 0}, {1, 5.5}, {-8, 5.5}}, kBody));
+    v.push_back(P(box(-4, -2.5, 1.5, 2.5), kWhite));            // cabin
+    v.push_back(P(box(0, -2, 1.5, 2), kGlass, 0));
+    v.push_back(P(circ(5, 0, 1.6), kDark, 0));                  // gun
+    barrel(v, 5, 0, 4, 1, kDark);
     return v;
 }
 
@@ -350,34 +397,40 @@ Parts submarine(const St& s) {
 }
 
 Parts cruiser(const St& s) {
+    // Long and slim, a turret at each end.
     Parts v;
-    wake(v, -14, 5, s.frame);
-    bow_wave(v, 15, 6, s.frame);
-    v.push_back(P({{-14, -5}, {6, -6}, {15, 0}, {6, 6}, {-14, 5}}, kBody));
-    v.push_back(P(box(-6, -3.5, 3, 3.5), kWhite));           // superstructure
-    v.push_back(P(circ(-3, 0, 1.6), kDark, 0));              // funnel
-    v.push_back(P(circ(7, 0, 2.6), kBody2));                 // fore turret
-    barrel(v, 8, 0, 5, 1.2);
-    v.push_back(P(circ(-10, 0, 2.4), kBody2));               // aft turret
-    barrel(v, -12, 0, -4, 1.2);
+    wake(v, -15, 4.5, s.frame);
+    bow_wave(v, 15, 5, s.frame);
+    v.push_back(P({{-15, -4.5}, {5, -5}, {15, 0}, {5, 5}, {-15, 4.5}}, kBody));
+    v.push_back(P(box(-6, -3, 2, 3), kWhite));                 // superstructure
+    v.push_back(P(circ(-3, 0, 1.5), kDark, 0));                // funnel
+    v.push_back(P(circ(6, 0, 2.4), kBody2));                   // fore turret
+    barrel(v, 7, 0, 5, 1.2);
+    v.push_back(P(circ(-10, 0, 2.2), kBody2));                 // aft turret
+    barrel(v, -11, 0, -4, 1.2);
     return v;
 }
 
 Parts battleship(const St& s) {
+    // Broad-beamed hull with gun turrets standing out over the sides.
     Parts v;
     wake(v, -15, 7, s.frame);
     bow_wave(v, 16, 8, s.frame);
-    v.push_back(P({{-15, -7}, {7, -8}, {16, 0}, {7, 8}, {-15, 7}}, kBody));
-    v.push_back(P(box(-6, -4.5, 2, 4.5), kWhite));           // bridge tower
-    v.push_back(P(circ(-3, 0, 2.2), kDark, 0));              // funnel
-    for (double x : {6.0, 11.0}) {                           // two fore turrets
+    v.push_back(P({{-15, -7}, {-2, -9}, {7, -8}, {16, 0}, {7, 8}, {-2, 9}, {-15, 7}}, kBody));
+    for (int sg : {-1, 1}) {                                    // secondary turrets on the beam
+        v.push_back(P(circ(-3, sg * 9.5, 2.2), kBody2));
+        barrel(v, -3, sg * 11.5, 1.2, 1, kDark);
+    }
+    v.push_back(P(box(-7, -4.5, 1, 4.5), kWhite));             // bridge tower
+    v.push_back(P(circ(-4, 0, 2.2), kDark, 0));                // funnel
+    for (double x : {5.0, 10.0}) {                             // two fore turrets
         v.push_back(P(circ(x - 1, 0, 2.8), kBody2));
         barrel(v, x, -1, 5, 1);
         barrel(v, x, 1, 5, 1);
     }
-    v.push_back(P(circ(-10, 0, 3), kBody2));                 // aft turret
-    barrel(v, -11, -1, -5, 1);
-    barrel(v, -11, 1, -5, 1);
+    v.push_back(P(circ(-11, 0, 3), kBody2));                   // aft turret
+    barrel(v, -12, -1, -4, 1);
+    barrel(v, -12, 1, -4, 1);
     return v;
 }
 
@@ -477,7 +530,17 @@ Image unit_portrait(int type) {
     }, true);
     St s;
     s.squad = 3;
-    Image unit = render(type, s, 0, 3, 96, -M_PI / 5);
+    // Drawn large on a roomy canvas and fitted into the card, so long units
+    // keep their ends.
+    Image big = render(type, s, 0, 3, 160, -M_PI / 5);
+    int x0 = big.w(), y0 = big.h(), x1 = -1, y1 = -1;
+    for (int y = 0; y < big.h(); ++y)
+        for (int x = 0; x < big.w(); ++x)
+            if (big.get(x, y).a > 40) x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    const int room = 86;
+    double fit = x1 < 0 ? 1 : std::min(1.0, static_cast<double>(room) / std::max(x1 - x0 + 1, y1 - y0 + 1));
+    Image unit = x1 < 0 ? big : big.crop(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+    unit = unit.resized(std::max(1, static_cast<int>((x1 - x0 + 1) * fit + 0.5)), std::max(1, static_cast<int>((y1 - y0 + 1) * fit + 0.5)));
     // The portrait is not tinted by the game, so it gets a light coat of paint.
     Rgba paint = k == AIR ? Rgba(196, 206, 222) : (k == SEA ? Rgba(190, 196, 206) : Rgba(172, 178, 136));
     for (int y = 0; y < unit.h(); ++y)
@@ -485,7 +548,7 @@ Image unit_portrait(int type) {
             Rgba c = unit.get(x, y);
             if (c.a > 0 && c.r > 120) unit.set(x, y, with_alpha(mix(c, paint, 0.45), c.a));
         }
-    card.blit(unit, 2, 4);
+    card.blit(unit, (S - unit.w()) / 2, (S - unit.h()) / 2);
     // Subtle vignette and a double frame.
     card.stroke_poly_aa(frame, 2, Rgba(30, 32, 36));
     card.stroke_poly_aa(rounded_rect_poly(3, 3, S - 6, S - 6, 6.5), 1, Rgba(255, 255, 255, 90));

@@ -287,6 +287,12 @@ void render_song(const Song& s, std::vector<float>& outl, std::vector<float>& ou
         m.l[i - loop] += m.l[i];
         m.r[i - loop] += m.r[i];
     }
+    // Asymmetric waves (narrow pulses, saw basses) leave a DC offset; take it out.
+    double dcl = 0, dcr = 0;
+    for (size_t i = 0; i < loop; ++i) dcl += m.l[i], dcr += m.r[i];
+    dcl /= static_cast<double>(loop);
+    dcr /= static_cast<double>(loop);
+    for (size_t i = 0; i < loop; ++i) m.l[i] -= dcl, m.r[i] -= dcr;
     double peak = 1e-9;
     for (size_t i = 0; i < loop; ++i) peak = std::max(peak, std::max(std::fabs(m.l[i]), std::fabs(m.r[i])));
     double g = 0.85 / peak;

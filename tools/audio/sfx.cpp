@@ -60,7 +60,7 @@ Mono antiair() {
         add_thump(m, t, 0.2, 0.7, 180, 70, 0.05);
         add_blast(m, rng, t + 0.02, 0.35, 0.5, 3000, 300, 0.09);
     }
-    finish(m, 0.9, 0.15);
+    finish(m, 0.15);
     return m;
 }
 
@@ -73,27 +73,27 @@ Mono autogun() {
         add_thump(m, t, 0.06, 0.5, 260, 120, 0.02);
         add_blast(m, rng, t, 0.08, 0.3, 4000, 900, 0.02);
     }
-    finish(m, 0.9, 0.1);
+    finish(m, 0.1);
     return m;
 }
 
+// Bombs: a falling whistle, then three crumps walking across the ground.
 Mono bombs() {
     Mono m(kRate, 2.0);
     Rng rng(103);
-    // Falling whistle.
     double ph = 0;
     for (size_t i = 0; i < static_cast<size_t>(0.7 * m.rate); ++i) {
         double t = static_cast<double>(i) / m.rate;
         double f = 1800 - 1100 * t / 0.7;
         ph += f / m.rate;
-        m.s[i] += 0.18 * osc_sine(ph) * std::min(1.0, t * 8);
+        m.s[i] += 0.3 * osc_sine(ph) * std::min(1.0, t * 8);
     }
     for (int k = 0; k < 3; ++k) {
         double t = 0.7 + k * 0.25;
-        add_thump(m, t, 0.6, 1.0, 120, 35, 0.18);
-        add_blast(m, rng, t, 1.0, 0.9, 2500, 120, 0.25);
+        add_thump(m, t, 0.5, 1.0 - k * 0.2, 130 - k * 15, 40, 0.14);
+        add_blast(m, rng, t, 0.6, 0.8 - k * 0.15, 3000, 200, 0.15);
     }
-    finish(m, 0.95, 0.3);
+    finish(m, 0.3);
     return m;
 }
 
@@ -108,7 +108,7 @@ Mono chopper() {
         double whine = 0.05 * osc_tri(t * 410);
         m.s[i] = (x * (0.25 + blade) + whine) * std::min(1.0, t * 6);
     }
-    finish(m, 0.85, 0.3);
+    finish(m, 0.3);
     return m;
 }
 
@@ -120,7 +120,7 @@ Mono click() {
         ph += (1800 - 9000 * t) / m.rate;
         m.s[i] = osc_sine(ph) * perc(t, 0.0005, 0.008) + 0.3 * osc_square(t * 3200) * perc(t, 0.0003, 0.002);
     }
-    finish(m, 0.7, 0.01);
+    finish(m, 0.01);
     return m;
 }
 
@@ -137,17 +137,20 @@ Mono engine() {
         double y = lp2.lp(lp.lp(x, 600, m.rate), 900, m.rate);
         m.s[i] = y * adsr(t, 0.8, 0.06, 0.2, 0.8, 0.3);
     }
-    finish(m, 0.85, 0.2);
+    finish(m, 0.2);
     return m;
 }
 
+// A big blast far off: a deep boom, then a long low rumble rolling away.
 Mono explosion() {
-    Mono m(kRate, 1.6);
+    Mono m(kRate, 2.0);
     Rng rng(107);
-    add_thump(m, 0, 0.8, 1.0, 110, 30, 0.25);
-    add_blast(m, rng, 0, 1.5, 1.0, 5000, 100, 0.35);
-    add_blast(m, rng, 0.08, 0.9, 0.4, 1500, 200, 0.2);
-    finish(m, 0.95, 0.4);
+    add_thump(m, 0, 1.0, 1.0, 90, 24, 0.35);
+    add_blast(m, rng, 0, 1.9, 0.9, 1800, 60, 0.6);
+    // The rumble swells twice as the sound comes back off the land.
+    add_blast(m, rng, 0.35, 1.4, 0.5, 500, 80, 0.45);
+    add_thump(m, 0.35, 0.8, 0.4, 60, 30, 0.3);
+    finish(m, 0.5);
     return m;
 }
 
@@ -164,7 +167,7 @@ Mono jet() {
         ph += (900 + 500 * pass - 300 * t) / m.rate;
         m.s[i] = (x * (0.3 + pass) + 0.08 * pass * osc_saw(ph)) * std::min(1.0, t * 3);
     }
-    finish(m, 0.85, 0.3);
+    finish(m, 0.3);
     return m;
 }
 
@@ -178,17 +181,22 @@ Mono march() {
         // Gear rattle.
         add_crack(m, rng, t + 0.04, 0.15, 0.01);
     }
-    finish(m, 0.8, 0.1);
+    finish(m, 0.1);
     return m;
 }
 
+// A medium gun: a sharp report with a short boom, then the breech clanks open.
 Mono mdtankfire() {
-    Mono m(kRate, 1.1);
+    Mono m(kRate, 1.0);
     Rng rng(110);
-    add_crack(m, rng, 0, 0.9, 0.015);
-    add_thump(m, 0, 0.5, 1.0, 170, 45, 0.12);
-    add_blast(m, rng, 0, 0.9, 0.8, 4000, 200, 0.18);
-    finish(m, 0.95, 0.3);
+    add_crack(m, rng, 0, 1.0, 0.012);
+    add_thump(m, 0, 0.35, 0.9, 220, 70, 0.08);
+    add_blast(m, rng, 0, 0.6, 0.7, 5000, 500, 0.12);
+    for (double t : {0.55, 0.62}) {
+        add_thump(m, t, 0.05, 0.25, 1400, 1100, 0.01);
+        add_crack(m, rng, t, 0.2, 0.004);
+    }
+    finish(m, 0.2);
     return m;
 }
 
@@ -203,7 +211,7 @@ Mono missile() {
         double x = bp.run(rng.bi(), cut, 2.0, m.rate, 1);
         m.s[i] += 0.9 * x * perc(t, 0.05, 0.5);
     }
-    finish(m, 0.9, 0.3);
+    finish(m, 0.3);
     return m;
 }
 
@@ -220,7 +228,7 @@ Mono seaboat() {
         double water = lpw.lp(rng.bi(), 900 + 700 * wave, m.rate) * (0.4 + 0.6 * wave);
         m.s[i] = (0.7 * motor + 0.8 * water) * adsr(t, 1.1, 0.1, 0.1, 0.9, 0.3);
     }
-    finish(m, 0.85, 0.3);
+    finish(m, 0.3);
     return m;
 }
 
@@ -241,19 +249,20 @@ Mono tank() {
         add_crack(m, rng, t, 0.12, 0.006);
         add_thump(m, t, 0.03, 0.15, 900, 600, 0.008);
     }
-    finish(m, 0.85, 0.3);
+    finish(m, 0.3);
     return m;
 }
 
+// A heavy gun: a huge low thump and the echo coming back from the hills.
 Mono tankfire() {
-    Mono m(kRate, 1.5);
+    Mono m(kRate, 1.6);
     Rng rng(114);
-    add_crack(m, rng, 0, 1.0, 0.02);
-    add_thump(m, 0, 0.8, 1.0, 130, 30, 0.2);
-    add_blast(m, rng, 0, 1.3, 0.9, 3500, 120, 0.3);
-    // Echo off the hills.
-    add_blast(m, rng, 0.28, 0.9, 0.25, 1200, 150, 0.25);
-    finish(m, 0.95, 0.4);
+    add_crack(m, rng, 0, 0.7, 0.025);
+    add_thump(m, 0, 0.9, 1.0, 110, 28, 0.25);
+    add_blast(m, rng, 0, 1.0, 0.8, 2500, 120, 0.22);
+    add_blast(m, rng, 0.4, 0.9, 0.35, 900, 150, 0.22);
+    add_thump(m, 0.4, 0.5, 0.3, 80, 30, 0.15);
+    finish(m, 0.4);
     return m;
 }
 
@@ -262,7 +271,7 @@ Mono tiledown() {
     Rng rng(115);
     add_thump(m, 0, 0.1, 1.0, 320, 140, 0.025);
     add_blast(m, rng, 0, 0.08, 0.4, 3000, 1000, 0.01);
-    finish(m, 0.7, 0.03);
+    finish(m, 0.03);
     return m;
 }
 
@@ -287,35 +296,59 @@ Mono torpedo() {
             m.s[a + i] += 0.25 * osc_sine(ph) * perc(t, 0.002, 0.015);
         }
     }
-    finish(m, 0.85, 0.3);
+    finish(m, 0.3);
     return m;
 }
 
+// A unit set down on the map: a short servo whirr, a heavy thud on the
+// ground and the clank of metal settling, with a crunch of gravel.
 Mono unitdown() {
-    Mono m(kRate, 0.25);
+    Mono m(kRate, 0.45);
     Rng rng(117);
-    add_thump(m, 0, 0.15, 0.8, 220, 110, 0.04);
-    // Metal ring: two inharmonic partials.
-    for (size_t i = 0; i < m.n(); ++i) {
+    Svf bp;
+    double ph = 0;
+    for (size_t i = 0; i < static_cast<size_t>(0.09 * m.rate); ++i) {
         double t = static_cast<double>(i) / m.rate;
-        m.s[i] += 0.25 * (osc_sine(t * 1230) + 0.6 * osc_sine(t * 1790)) * perc(t, 0.001, 0.05);
+        ph += (260 - 1200 * t) / m.rate;
+        m.s[i] += 0.25 * bp.run(osc_square(ph, 0.3), 900, 2.0, m.rate, 1) * std::min(1.0, t * 60);
     }
-    add_crack(m, rng, 0, 0.3, 0.004);
-    finish(m, 0.75, 0.05);
+    add_thump(m, 0.08, 0.25, 1.0, 150, 55, 0.06);
+    add_blast(m, rng, 0.08, 0.2, 0.45, 1800, 500, 0.035);
+    const double partials[][3] = {{523, 0.18, 0.07}, {1187, 0.12, 0.05}, {1931, 0.08, 0.03}, {2712, 0.05, 0.02}};
+    for (const auto& p : partials) {
+        size_t a = static_cast<size_t>(0.1 * m.rate);
+        for (size_t i = 0; a + i < m.n(); ++i) {
+            double t = static_cast<double>(i) / m.rate;
+            m.s[a + i] += p[1] * osc_sine(t * p[0]) * perc(t, 0.001, p[2]);
+        }
+    }
+    for (int k = 0; k < 8; ++k) add_crack(m, rng, 0.1 + rng.uni() * 0.12, 0.08, 0.002);
+    finish(m, 0.08);
     return m;
 }
 
+// A vehicle blowing up close by: a bright crack, a mid blast, the ammunition
+// cooking off in pops and the wreck's metal ringing as it falls.
 Mono explode2() {
-    Mono m(kRate, 1.5);
+    Mono m(kRate, 1.6);
     Rng rng(118);
-    add_thump(m, 0, 0.6, 1.0, 150, 40, 0.15);
-    add_blast(m, rng, 0, 1.2, 1.0, 6000, 150, 0.25);
-    // Debris rattling down.
-    for (int k = 0; k < 10; ++k) {
-        double t = 0.25 + rng.uni() * 0.9;
-        add_crack(m, rng, t, 0.15 + 0.1 * rng.uni(), 0.006);
+    add_crack(m, rng, 0, 0.9, 0.02);
+    add_thump(m, 0, 0.4, 0.8, 200, 60, 0.1);
+    add_blast(m, rng, 0, 0.9, 0.9, 7000, 400, 0.18);
+    for (int k = 0; k < 4; ++k) {
+        double t = 0.25 + k * 0.13 + rng.uni() * 0.05;
+        add_crack(m, rng, t, 0.4, 0.01);
+        add_blast(m, rng, t, 0.15, 0.35, 4000, 800, 0.04);
     }
-    finish(m, 0.95, 0.35);
+    for (int k = 0; k < 7; ++k) {
+        double t0 = 0.3 + rng.uni() * 1.0, f = 700 + rng.uni() * 1800;
+        size_t a = static_cast<size_t>(t0 * m.rate);
+        for (size_t i = 0; i < static_cast<size_t>(0.15 * m.rate) && a + i < m.n(); ++i) {
+            double t = static_cast<double>(i) / m.rate;
+            m.s[a + i] += 0.12 * (osc_sine(t * f) + 0.5 * osc_sine(t * f * 2.76)) * perc(t, 0.001, 0.04);
+        }
+    }
+    finish(m, 0.35);
     return m;
 }
 
@@ -351,7 +384,7 @@ Mono win() {
     }
     Rng rng(119);
     add_blast(m, rng, 0.9, 0.6, 0.15, 8000, 3000, 0.15);  // cymbal
-    finish(m, 0.85, 0.4);
+    finish(m, 0.4);
     return m;
 }
 
@@ -362,7 +395,7 @@ Mono defeat() {
     for (int k = 0; k < 4; ++k) add_note(m, k * 0.4, k == 3 ? 1.1 : 0.35, midi(notes[k]), 0.45, 0.4);
     add_note(m, 0, 2.0, midi(43), 0.4, 0.2);
     add_note(m, 1.2, 0.9, midi(50), 0.2, 0.2);
-    finish(m, 0.85, 0.5);
+    finish(m, 0.5);
     return m;
 }
 
@@ -388,17 +421,19 @@ Mono teleport() {
             m.s[a + i] += 0.15 * osc_sine(t * f) * perc(t, 0.001, 0.02);
         }
     }
-    finish(m, 0.8, 0.3);
+    finish(m, 0.3);
     return m;
 }
 
+// A shell striking home: short and dry, a hard knock with a spray of grit.
 Mono shothit() {
-    Mono m(kRate, 0.45);
+    Mono m(kRate, 0.4);
     Rng rng(122);
-    add_thump(m, 0, 0.3, 0.9, 240, 60, 0.06);
-    add_blast(m, rng, 0, 0.4, 0.8, 5000, 400, 0.07);
-    add_crack(m, rng, 0, 0.5, 0.01);
-    finish(m, 0.9, 0.12);
+    add_crack(m, rng, 0, 1.0, 0.006);
+    add_thump(m, 0, 0.2, 1.0, 320, 90, 0.035);
+    add_blast(m, rng, 0.005, 0.3, 0.5, 2500, 1200, 0.05);
+    for (int k = 0; k < 6; ++k) add_crack(m, rng, 0.06 + rng.uni() * 0.2, 0.15, 0.003);
+    finish(m, 0.1);
     return m;
 }
 

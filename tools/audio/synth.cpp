@@ -1,5 +1,6 @@
 #include "synth.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -62,17 +63,45 @@ double clampd(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? h
 
 double soft_clip(double x) { return std::tanh(x); }
 
-void finish(Mono& m, double peak, double fade) {
-    double mx = 1e-9;
-    for (double v : m.s) mx = std::max(mx, std::fabs(v));
-    double g = peak / mx;
+double loudness_db(const std::vector<double>& s, int rate) {
+    size_t w = std::min(s.size(), static_cast<size_t>(0.1 * rate));
+    if (w == 0) return -200;
+    double sum = 0, best = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        sum += s[i] * s[i];
+        if (i >= w) sum -= s[i - w] * s[i - w];
+        if (i + 1 >= w) best = std::max(best, sum);
+    }
+    return 10 * std::log10(std::max(best / w, 1e-20));
+}
+
+void finish(Mono& m, double fade) {
+    // Block DC and rumble below hearing, then take out what mean is left.
+    double x1 = 0, y1 = 0, mean = 0;
+    for (double& v : m.s) {
+        double y = v - x1 + 0.995 * y1;
+        x1 = v;
+        v = y1 = y;
+        mean += y;
+    }
+    mean /= std::max<size_t>(1, m.n());
     size_t nf = static_cast<size_t>(fade * m.rate);
     size_t ni = static_cast<size_t>(0.002 * m.rate);
     for (size_t i = 0; i < m.n(); ++i) {
-        double v = m.s[i] * g;
+        double v = m.s[i] - mean;
         if (i < ni) v *= static_cast<double>(i) / ni;
         if (nf > 0 && i + nf >= m.n()) v *= static_cast<double>(m.n() - i) / nf;
         m.s[i] = v;
+    }
+    // Bring every effect to one loudness; peaks that would clip are rounded
+    // off softly, which lowers the level a little, so settle in a few rounds.
+    for (int round = 0; round < 4; ++round) {
+        double g = std::pow(10.0, (kEffectLevelDb - loudness_db(m.s, m.rate)) / 20);
+        for (double& v : m.s) {
+            v *= g;
+            double a = std::fabs(v);
+            if (a > 0.8) v = std::copysign(0.8 + 0.19 * std::tanh((a - 0.8) / 0.19), v);
+        }
     }
 }
 

@@ -70,9 +70,14 @@ struct Mono {
     size_t n() const { return s.size(); }
 };
 
-// Peak-normalise to `peak`, fade the last `fade` seconds and the first few
-// samples so effects start and end on silence.
-void finish(Mono& m, double peak, double fade);
+// The level every effect is brought to: the RMS of its loudest 100 ms, in dB
+// of full scale.
+constexpr double kEffectLevelDb = -15;
+double loudness_db(const std::vector<double>& s, int rate);
+
+// Removes DC, fades the last `fade` seconds and the first few samples so
+// effects start and end on silence, and brings the effect to kEffectLevelDb.
+void finish(Mono& m, double fade);
 
 // 16-bit PCM little-endian WAV writers.
 bool write_wav_mono(const std::string& path, const Mono& m);

@@ -1,0 +1,275 @@
+// Checks the committed pictures and effects the way a player meets them: unit
+// types told apart by their outline, every army's units standing out from
+// every ground they can stand on with the game's tint, animation frames that
+// move, and effects at one loudness without a DC offset.
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "decode.h"
+
+
+// The game's army tint table (army 0..2, tint 0..3).
+int player_color(int army, int tintnum);
+
+namespace {
+
+using assets_test::Pic;
+using assets_test::read_png;
+
+const std::string kData = QV_DATA_DIR;
+const std::string kGfx = kData + "/graphics";
+const int kUnitTypes = 22;
+
+std::string numbered(const std::string& set, int i) {
+    char n[16];
+    std::snprintf(n, sizeof n, "/%02d.png", i);
+    return kGfx + "/" + set + n;
+}
+
+std::vector<Pic> read_set(const std::string& set) {
+    std::vector<Pic> out;
+    for (int i = 0;; ++i) {
+        Pic p = read_png(numbered(set, i));
+        if (!p.ok) break;
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+// The picture a unit type shows at full strength, facing +x.
+Pic unit_face(int type) { return read_png(numbered("units/unit" + std::to_string(type), type == 0 ? 40 : 0)); }
+
+std::vector<bool> silhouette(const Pic& p) {
+    std::vector<bool> s(static_cast<size_t>(p.w) * p.h);
+    for (int y = 0; y < p.h; ++y)
+        for (int x = 0; x < p.w; ++x) s[static_cast<size_t>(y) * p.w + x] = p.at(x, y)[3] >= 128;
+    return s;
+}
+
+TEST(Look, EveryUnitTypeHasASilhouetteOfItsOwn) {
+    std::vector<std::vector<bool>> sil;
+    for (int t = 0; t < kUnitTypes; ++t) {
+        Pic p = unit_face(t);
+        ASSERT_TRUE(p.ok && p.w == 32 && p.h == 32) << "unit " << t;
+        sil.push_back(silhouette(p));
+    }
+    // Black-filled, two types must differ in a good part of the area they cover.
+    double worst = 1;
+    for (int a = 0; a < kUnitTypes; ++a)
+        for (int b = a + 1; b < kUnitTypes; ++b) {
+            int diff = 0, either = 0;
+            for (size_t i = 0; i < sil[a].size(); ++i) {
+                diff += sil[a][i] != sil[b][i];
+                either += sil[a][i] || sil[b][i];
+            }
+            double share = either ? static_cast<double>(diff) / either : 0;
+            worst = std::min(worst, share);
+            EXPECT_GE(share, 0.2) << "units " << a << " and " << b << " have nearly the same outline (" << diff << " of "
+                                  << either << " pixels differ)";
+        }
+    RecordProperty("least_silhouette_difference", std::to_string(worst));
+    std::printf("least silhouette difference between two unit types: %.2f\n", worst);
+}
+
+TEST(Look, TwoFrameUnitsMoveBetweenTheirFrames) {
+    for (int t = 0; t < kUnitTypes; ++t) {
+        std::vector<Pic> s = read_set("units/unit" + std::to_string(t));
+        ASSERT_GE(s.size(), 8u) << "unit " << t;
+        // Pictures come in pairs: frame 0 and frame 1 of one look.
+        for (size_t i = 0; i + 1 < s.size(); i += 2) {
+            int moved = 0;
+            for (size_t k = 0; k < s[i].rgba.size() && s[i].rgba.size() == s[i + 1].rgba.size(); k += 4)
+                moved += std::abs(s[i].rgba[k] - s[i + 1].rgba[k]) + std::abs(s[i].rgba[k + 3] - s[i + 1].rgba[k + 3]) > 24;
+            EXPECT_GE(moved, 6) << "unit " << t << " pictures " << i << " and " << i + 1 << " barely differ";
+        }
+    }
+}
+
+// Which land classes each move type may enter (the game's movement table).
+bool passable(int movetype, int land_class) {
+    static const bool ok[10][7] = {
+        {1, 1, 1, 1, 1, 0, 0}, {1, 1, 1, 1, 1, 0, 0}, {1, 1, 1, 1, 1, 0, 1}, {1, 1, 1, 1, 1, 0, 0}, {1, 0, 0, 1, 1, 0, 0},
+        {1, 0, 0, 1, 1, 0, 0}, {1, 1, 1, 1, 1, 0, 0}, {0, 0, 0, 1, 0, 1, 1}, {1, 1, 1, 1, 1, 0, 0}, {0, 0, 0, 0, 0, 0, 0},
+    };
+    return movetype >= 0 && movetype < 7 && ok[land_class][movetype];
+}
+
+int land_class(int set, int number) {
+    switch (set) {
+        case 4: return 0;
+        case 0: return number == 3 ? 1 : (number == 2 || number == 20) ? 3 : number == 4 ? 4 : 6;
+        case 3: return number <= 24 ? 2 : 7;
+        case 1: return 5;
+        case 6: return number == 0 ? 8 : number == 1 ? 9 : 7;
+        default: return 7;
+    }
+}
+
+struct Colour {
+    double r = 0, g = 0, b = 0;
+};
+
+double distance(Colour a, Colour b) { return std::sqrt((a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) + (a.b - b.b) * (a.b - b.b)); }
+
+// Mean colour of a 32x32 frame; `tint` (alpha 0..255) mixes every pixel toward
+// it as the game draws units. With `paint_only` only the unit's light paint
+// counts, the part the tint colours (not the outline, tracks or glass).
+Colour mean(const Pic& p, int x0, int tint, int alpha, bool paint_only) {
+    Colour c;
+    double tr = (tint >> 16) & 0xff, tg = (tint >> 8) & 0xff, tb = tint & 0xff, k = alpha / 255.0;
+    int n = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = x0; x < x0 + 32; ++x) {
+            const uint8_t* q = p.at(x, y);
+            if (paint_only && (q[3] < 128 || std::min({q[0], q[1], q[2]}) < 150)) continue;
+            c.r += q[0] + (tr - q[0]) * k;
+            c.g += q[1] + (tg - q[1]) * k;
+            c.b += q[2] + (tb - q[2]) * k;
+            ++n;
+        }
+    if (n) c.r /= n, c.g /= n, c.b /= n;
+    return c;
+}
+
+struct Ground {
+    std::string name;
+    int land_class;
+    Colour colour;
+};
+
+// Every ground picture as the map shows it: each frame of a strip, and the
+// buildings (unowned) standing on plain land.
+std::vector<Ground> grounds() {
+    std::vector<Ground> out;
+    const std::pair<int, const char*> sets[] = {{0, "tiles/land"}, {1, "tiles/river"}, {2, "tiles/sea"},
+                                                {3, "tiles/shoal"}, {4, "tiles/buildings"}, {6, "tiles/special"}};
+    Pic plain = read_png(numbered("tiles/land", 3));
+    for (const auto& [set, rel] : sets) {
+        std::vector<Pic> pics = read_set(rel);
+        EXPECT_FALSE(pics.empty()) << rel;
+        for (size_t i = 0; i < pics.size(); ++i) {
+            Pic p = pics[i];
+            if (set == 4 && plain.ok && p.w == 32 && p.h == 32) {
+                for (size_t k = 0; k < p.rgba.size(); k += 4) {
+                    double a = p.rgba[k + 3] / 255.0;
+                    for (int c = 0; c < 3; ++c) p.rgba[k + c] = static_cast<uint8_t>(p.rgba[k + c] * a + plain.rgba[k + c] * (1 - a) + 0.5);
+                    p.rgba[k + 3] = 255;
+                }
+            }
+            for (int x0 = 0; x0 + 32 <= p.w && p.h >= 32; x0 += 32)
+                out.push_back({std::string(rel) + "/" + std::to_string(i) + " frame " + std::to_string(x0 / 32),
+                               land_class(set, static_cast<int>(i)), mean(p, x0, 0, 0, false)});
+        }
+    }
+    return out;
+}
+
+// Move types of the unit types, from the settings file.
+std::vector<int> move_types() {
+    std::string ini = assets_test::slurp(kData + "/ostrel.ini");
+    std::vector<int> out(kUnitTypes, -1);
+    std::map<std::string, int> index;
+    for (int t = 0; t < kUnitTypes; ++t) {
+        std::string key = "unit" + std::to_string(t) + " = ";
+        size_t at = ini.find("\n" + key);
+        if (at == std::string::npos) continue;
+        size_t s = at + 1 + key.size();
+        index["[" + ini.substr(s, ini.find('\n', s) - s) + "]"] = t;
+    }
+    for (const auto& [section, t] : index) {
+        size_t at = ini.find("\n" + section + "\n");
+        size_t mt = at == std::string::npos ? std::string::npos : ini.find("\nmovetype = ", at);
+        if (mt != std::string::npos) out[static_cast<size_t>(t)] = std::atoi(ini.c_str() + mt + 12);
+    }
+    return out;
+}
+
+TEST(Look, EveryArmyStandsOutOnEveryGroundItCanStandOn) {
+    std::vector<Ground> ground = grounds();
+    std::vector<int> mt = move_types();
+    const double kLeast = 60;
+    double worst = 1e9;
+    std::string worst_case;
+    for (int t = 0; t < kUnitTypes; ++t) {
+        ASSERT_GE(mt[static_cast<size_t>(t)], 0) << "no move type for unit " << t;
+        std::vector<Pic> pics = read_set("units/unit" + std::to_string(t));
+        for (int army = 0; army < 3; ++army)
+            for (int tint = 0; tint < 4; ++tint) {
+                int colour = player_color(army, tint);
+                double least = 1e9;
+                std::string where;
+                for (size_t i = 0; i < pics.size(); ++i) {
+                    Colour u = mean(pics[i], 0, colour, 100, true);
+                    for (const Ground& g : ground) {
+                        if (!passable(mt[static_cast<size_t>(t)], g.land_class)) continue;
+                        double d = distance(u, g.colour);
+                        if (d < least) least = d, where = "picture " + std::to_string(i) + " on " + g.name;
+                    }
+                }
+                EXPECT_GE(least, kLeast) << "unit " << t << " of army " << army << " tint " << tint << ": " << static_cast<int>(least) << " " << where;
+                if (least < worst) {
+                    worst = least;
+                    worst_case = "unit " + std::to_string(t) + " army " + std::to_string(army) + " tint " + std::to_string(tint) + " " + where;
+                }
+            }
+    }
+    RecordProperty("least_unit_ground_distance", std::to_string(worst));
+    std::printf("least distance of a tinted unit from its ground: %.1f (%s)\n", worst, worst_case.c_str());
+}
+
+TEST(Look, TheNukeCloudStaysInsideItsFrames) {
+    std::vector<Pic> n = read_set("explosions/nuke");
+    ASSERT_EQ(n.size(), 27u);
+    for (size_t i = 0; i < n.size(); ++i) {
+        int cut = 0;
+        for (int x = 0; x < n[i].w; ++x) cut += (n[i].at(x, 0)[3] > 16) + (n[i].at(x, n[i].h - 1)[3] > 16);
+        for (int y = 0; y < n[i].h; ++y) cut += (n[i].at(0, y)[3] > 16) + (n[i].at(n[i].w - 1, y)[3] > 16);
+        EXPECT_EQ(cut, 0) << "nuke frame " << i << " is cut off at its edge";
+    }
+}
+
+// Loudness of an effect: the RMS of its loudest 100 ms (the whole effect if
+// shorter), in dB of full scale.
+double loudness_db(const std::vector<double>& s, size_t window) {
+    window = std::min(window, s.size());
+    double best = 0;
+    for (size_t i = 0; i + window <= s.size(); i += window / 8 + 1) {
+        double sum = 0;
+        for (size_t k = i; k < i + window; ++k) sum += s[k] * s[k];
+        best = std::max(best, sum / window);
+    }
+    return 10 * std::log10(std::max(best, 1e-20));
+}
+
+TEST(Look, EffectsShareOneLoudnessWithoutDcOffset) {
+    std::vector<std::pair<std::string, double>> level;
+    if (DIR* d = opendir((kData + "/sfx").c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n.size() < 5 || n.compare(n.size() - 4, 4, ".wav") != 0) continue;
+            std::vector<double> s = assets_test::read_wav(kData + "/sfx/" + n);
+            ASSERT_FALSE(s.empty()) << n;
+            double mean = 0;
+            for (double v : s) mean += v;
+            mean /= static_cast<double>(s.size());
+            EXPECT_LT(std::fabs(mean), 0.002) << n << " has a DC offset of " << mean;
+            level.push_back({n, loudness_db(s, 2205)});
+        }
+        closedir(d);
+    }
+    ASSERT_EQ(level.size(), 22u);
+    std::sort(level.begin(), level.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    double mid = (level.front().second + level.back().second) / 2;
+    for (const auto& [n, db] : level) EXPECT_NEAR(db, mid, 3.0) << n << " stands out in loudness";
+    std::printf("effect loudness %.1f dB (%s) to %.1f dB (%s)\n", level.front().second, level.front().first.c_str(),
+                level.back().second, level.back().first.c_str());
+}
+
+}  // namespace
