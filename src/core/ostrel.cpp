@@ -17,6 +17,7 @@
 #include "platform/color.h"
 #include "platform/input.h"
 #include "platform/random.h"
+#include "present/battleshot.h"
 #include "present/button.h"
 #include "present/minimap.h"
 #include "present/mouse.h"
@@ -170,6 +171,7 @@ int ostrel_main() {
 
 std::string init_everything() {
     qv_srand(unsigned(std::time(nullptr)));
+    qv_rule_srand(unsigned(std::time(nullptr)));
 
     ostdebug("  Setup::SetupProgram()...");
     if (!ol::Setup::SetupProgram(true, true, true)) return "Couldn't set up the program for some reason.";
@@ -262,6 +264,7 @@ std::string init_everything() {
     global.networking = init_networking();
     if (!global.networking) ostdebug("  Couldn't set up networking, continuing without networked multiplayer...");
     if (global.sound) load_sounds();
+    install_battle_presentation();
 
     struct SetEntry {
         bitmapdat* set;
