@@ -104,4 +104,16 @@ protected:
     }
 };
 
+// An attacker at (5, 5) and its foe next to it at (6, 5).
+class Duel : public Battle {
+protected:
+    _unit* a = nullptr;
+    _unit* d = nullptr;
+    void SetUp() override {
+        Battle::SetUp();
+        a = place(TANK, 5, 5, 0);
+        d = place(TANK, 6, 5, 1);
+    }
+};
+
 }  // namespace world

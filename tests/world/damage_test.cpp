@@ -8,16 +8,7 @@
 namespace world {
 namespace {
 
-class Damage : public Battle {
-protected:
-    _unit* a = nullptr;
-    _unit* d = nullptr;
-    void SetUp() override {
-        Battle::SetUp();
-        a = place(TANK, 5, 5, 0);
-        d = place(TANK, 6, 5, 1);
-    }
-};
+using Damage = Duel;
 
 struct RawCase {
     const char* what;
