@@ -12,6 +12,10 @@ std::deque<int>& scripted() {
     static std::deque<int> s;
     return s;
 }
+std::mt19937& looks() {
+    static std::mt19937 e(1u);
+    return e;
+}
 }  // namespace
 
 void qv_srand(unsigned seed) { engine().seed(seed); }
@@ -26,3 +30,6 @@ int qv_rand() {
 }
 
 void qv_script_rand(const std::vector<int>& values) { scripted().assign(values.begin(), values.end()); }
+
+void qv_look_srand(unsigned seed) { looks().seed(seed); }
+int qv_look_rand() { return int(looks()() & 0x7fffffffu); }

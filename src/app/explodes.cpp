@@ -13,7 +13,7 @@
 namespace {
 
 void smoke(int x, int y, int count) {
-    for (int i = 0; i < count; ++i) create_particle(x + qv_rand() % 32 - 16, y + qv_rand() % 32 - 16, PARTICLE_DUST);
+    for (int i = 0; i < count; ++i) create_particle(x + qv_look_rand() % 32 - 16, y + qv_look_rand() % 32 - 16, PARTICLE_DUST);
 }
 
 int first_pending() {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/logic_handlers.h"
+#include "core/battle.h"
 #include "core/fire.h"
 #include "core/logic.h"
 #include "core/map.h"
@@ -19,6 +20,7 @@
 #include "present/minimap.h"
 #include "present/mouse.h"
 #include "present/particle.h"
+#include "present/battleshot.h"
 #include "present/core_hooks.h"
 #include "present/scrolling.h"
 #include "present/sound.h"
@@ -141,6 +143,7 @@ void count_down() {
 
 void install_game_hooks() {
     install_core_hooks();
+    install_battle_presentation();
     install_net_hooks();
 }
 
@@ -169,7 +172,9 @@ void windelay() {
 }
 
 void battle() {
-    if (do_battle(game->attacker, game->defender) == 0) game->state = NOTHING_HAPPENING;
+    // A battle whose units could not be found has nothing to play.
+    if (!game->attacker || !game->defender || do_battle(game->attacker, game->defender) == 0)
+        game->state = NOTHING_HAPPENING;
 }
 
 void ai() {

@@ -13,6 +13,7 @@ int logic();
 
 void time_up();
 void windelay();
+// The battle state: the game's attacker against its defender.
 void battle();
 void ai();
 void build_menu();

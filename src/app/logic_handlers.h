@@ -1,5 +1,5 @@
 // What the running game calls of the parts that arrive with their own work:
-// unit commands, battles, the side panel and menus, the computer player, the
+// unit commands, the side panel and menus, the computer player, the
 // debug save and network play. Their stand-ins are in logic_pending.cpp; the
 // turn machine enters none of their states until they are built.
 #pragma once
@@ -17,9 +17,6 @@ void unit_unloading();
 void unit_teleporting();
 void teleport_animation(_unit* initunit, int tx, int ty);
 void draw_net_icon(int x, int y);
-
-// One tick of a battle: 1 while it runs, 0 on the tick it ends.
-int do_battle(_unit* a, _unit* d);
 
 // The side panel and the in-game menus.
 void do_sidebar(int p, _unit* u, bool drawonly, bool reset);

@@ -27,9 +27,6 @@ void teleport_animation(_unit*, int, int) { nothing_happens(); }
 // Arrives with its own work.
 void draw_net_icon(int, int) {}
 
-// Arrives with its own work: a battle ends at once.
-int do_battle(_unit*, _unit*) { return 0; }
-
 // Arrives with its own work.
 void do_sidebar(int, _unit*, bool, bool) {}
 // Arrives with its own work: the menu closes at once.

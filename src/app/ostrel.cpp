@@ -161,6 +161,7 @@ int ostrel_main() {
 
 std::string init_everything() {
     qv_srand(unsigned(std::time(nullptr)));
+    qv_look_srand(unsigned(std::time(nullptr)));
     install_game_hooks();
 
     ostdebug("  Setup::SetupProgram()...");

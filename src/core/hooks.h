@@ -6,6 +6,7 @@
 #include <string>
 
 struct _unit;
+struct battleparams;
 
 struct _core_hooks {
     void (*sound)(int effect) = nullptr;                 // a sound effect by its index
@@ -21,6 +22,15 @@ struct _core_hooks {
     void (*turn_view)(bool draw_map) = nullptr;
     // Fire changed a unit's health (the host tells its clients).
     void (*unit_health)(const _unit& u) = nullptr;
+
+    // A battle's view and shots. Unset, the view is already in place and a
+    // firing phase ends on its first tick.
+    int (*scroll_to)(int tx, int ty) = nullptr;             // one scroll tick; 1 on arrival
+    void (*fire)(_unit* a, _unit* d, int btype) = nullptr;  // a's shots at d
+    bool (*shots)() = nullptr;                              // one tick of them; true when gone
+    // A battle's network side. Unset, this machine decides its battles.
+    bool (*network_client)() = nullptr;                            // a client: the host decides
+    void (*broadcast_battle)(const battleparams& p) = nullptr;     // the host sends its outcome
 };
 
 extern _core_hooks core_hooks;
@@ -54,4 +64,13 @@ inline void hook_turn_view(bool draw_map) {
 }
 inline void hook_unit_health(const _unit& u) {
     if (core_hooks.unit_health) core_hooks.unit_health(u);
+}
+inline int hook_scroll_to(int tx, int ty) { return core_hooks.scroll_to ? core_hooks.scroll_to(tx, ty) : 1; }
+inline void hook_fire(_unit* a, _unit* d, int btype) {
+    if (core_hooks.fire) core_hooks.fire(a, d, btype);
+}
+inline bool hook_shots() { return core_hooks.shots ? core_hooks.shots() : true; }
+inline bool hook_network_client() { return core_hooks.network_client && core_hooks.network_client(); }
+inline void hook_broadcast_battle(const battleparams& p) {
+    if (core_hooks.broadcast_battle) core_hooks.broadcast_battle(p);
 }

@@ -4,11 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "core/battle.h"
 #include "core/fire.h"
 #include "core/hooks.h"
 #include "core/map.h"
 #include "core/ostrel.h"
 #include "core/units.h"
+#include "net/battledata.h"
 #include "net/networking.h"
 
 namespace {
@@ -135,5 +137,12 @@ bool sync_burning() {
 void install_net_hooks() {
     core_hooks.unit_health = [](const _unit& u) {
         if (global.netgame && net.server) broadcast_unithealth(&u);
+    };
+    core_hooks.network_client = [] { return global.netgame && !net.server; };
+    core_hooks.broadcast_battle = [](const battleparams& p) {
+        if (!global.netgame || !net.server) return;
+        CvBytes msg;
+        battledata_message(p, msg);
+        net_broadcast(msg);
     };
 }

@@ -22,5 +22,6 @@ bool get_tiledata(CvBytes* data);
 // The handler of the synchronisation state: true when it is complete.
 bool sync_burning();
 
-// Fire damage on the host of a network game goes out to the clients.
+// Fire damage and battle outcomes on the host of a network game go out to
+// the clients; a client plays the battles its host decided.
 void install_net_hooks();

@@ -85,9 +85,9 @@ void _tile::draw(int sx, int sy) {
         burnframe += 0.2f;
         if (burnframe >= 3) burnframe = 0;
         glb.draw(29 + int(burnframe), sx, sy, 0.7f);
-        if (qv_rand() % 2 == 0) {
-            int px = x * MAP_TILE_SIZE + 16 + qv_rand() % 12 - 6;
-            int py = y * MAP_TILE_SIZE + 16 + qv_rand() % 12 - 6;
+        if (qv_look_rand() % 2 == 0) {
+            int px = x * MAP_TILE_SIZE + 16 + qv_look_rand() % 12 - 6;
+            int py = y * MAP_TILE_SIZE + 16 + qv_look_rand() % 12 - 6;
             create_particle(px, py, PARTICLE_FLAME);
         }
     }
@@ -186,8 +186,8 @@ void _unit::draw(bool increment_frame) {
             break;
         case PARTICLE_SPRAY:
             for (int i = 0; i < 2; ++i) {
-                const int px = x + 15 + qv_rand() % 10;
-                const int py = y + 23 + qv_rand() % 10;
+                const int px = x + 15 + qv_look_rand() % 10;
+                const int py = y + 23 + qv_look_rand() % 10;
                 create_particle(px, py, PARTICLE_SPRAY);
             }
             break;
@@ -221,7 +221,7 @@ void _unit::draw(bool increment_frame) {
     if (t.name == "Shield Generator") {
         shielding = !shieldgen_nearby(tilex, tiley, team, true);
     } else if (shieldgen_nearby(tilex, tiley, team, false)) {
-        const float glow = (float(qv_rand() % 5) / 20 + 0.5f) * alpha;
+        const float glow = (float(qv_look_rand() % 5) / 20 + 0.5f) * alpha;
         const int cx = (tilex - worldmap.scroll_x) * MAP_TILE_SIZE + worldmap.offset_x + 16;
         const int cy = (tiley - worldmap.scroll_y) * MAP_TILE_SIZE + worldmap.offset_y + 16;
         buffer_circlefill_gradient(cx, cy, 16, ol::Rgba(1.0f, 1.0f, 1.0f, glow), ol::Rgba(0.0f, 0.0f, 0.0f, 0.0f));

@@ -13,7 +13,7 @@ std::list<_particle> p_effects;
 
 namespace {
 
-float roll(int m) { return float(qv_rand() % m); }
+float roll(int m) { return float(qv_look_rand() % m); }
 
 }  // namespace
 
@@ -23,8 +23,8 @@ void _particle::create(int _x, int _y, int _type, int _color, std::string _text)
     type = short(_type);
     color = _color;
     text = std::move(_text);
-    const float s1 = qv_rand() % 2 ? 1.0f : -1.0f;
-    const float s2 = qv_rand() % 2 ? 1.0f : -1.0f;
+    const float s1 = qv_look_rand() % 2 ? 1.0f : -1.0f;
+    const float s2 = qv_look_rand() % 2 ? 1.0f : -1.0f;
     xv = yv = xa = ya = 0;
     // A random velocity of up to (m - 1) / 10 pixels a tick on each axis.
     auto scatter = [&](int m) {
@@ -68,7 +68,7 @@ void _particle::create(int _x, int _y, int _type, int _color, std::string _text)
         life = 50;
         break;
     case PARTICLE_FLAME: {
-        const int c = qv_rand() % 3;
+        const int c = qv_look_rand() % 3;
         color = c == 0 ? makecol(255, 0, 0) : c == 1 ? makecol(255, 128, 0) : makecol(255, 255, 0);
         xv = roll(20) / 10 - 1;
         yv = roll(10) / 10 + 0.25f;
@@ -144,8 +144,8 @@ void _particle::draw() {
     case PARTICLE_CASH: buffer_textout_ex(big, "$", sx, sy, makecol(0, 0, 0), l / 50); break;
     case PARTICLE_FLAME: {
         buffer_additive_circlefill(sx, sy, 3, color, l / 5);
-        const int ry = qv_rand() % 16 - 8;
-        const int rx = qv_rand() % 16 - 8;
+        const int ry = qv_look_rand() % 16 - 8;
+        const int rx = qv_look_rand() % 16 - 8;
         buffer_putpixel(sx + rx, sy + ry, color, l / 4);
         break;
     }
@@ -159,8 +159,8 @@ void _particle::draw() {
             const double a = life / 18 + k * M_PI / 2;
             buffer_circlefill(sx + int(std::cos(a) * life * 0.5), sy + int(std::sin(a) * life * 0.5), 5, color, 0.7f);
         }
-        const int ry = qv_rand() % 32 - 16;
-        const int rx = qv_rand() % 32 - 16;
+        const int ry = qv_look_rand() % 32 - 16;
+        const int rx = qv_look_rand() % 32 - 16;
         create_particle(int(x) + rx, int(y) + ry, PARTICLE_DUST);
         break;
     }
