@@ -1,5 +1,8 @@
 #include "core/logic.h"
 
+_ingameoptions gameoptions;
+int loaded_time = 0;
+
 gamestate::gamestate()
     : game_just_started(false), loaded_from_file(false), new_turn(false), typingchat(false),
       state(NOTHING_HAPPENING), attacker(nullptr), defender(nullptr), build_menu_factory_type(0),

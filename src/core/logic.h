@@ -63,3 +63,7 @@ protected:
     gamestate(const gamestate&) = default;
     gamestate& operator=(const gamestate&) = default;
 };
+
+extern _ingameoptions gameoptions;
+// The ticks left in the turn of a loaded saved game.
+extern int loaded_time;

@@ -68,8 +68,6 @@ void _map::reset() {
 // ---------------------------------------------------------------------------
 // Map files
 
-namespace {
-
 bool valid_tile_value(int v) {
     if (v < 0 || v >= 700) return false;
     const int set = v / 100, number = v % 100;
@@ -79,8 +77,6 @@ bool valid_tile_value(int v) {
     if (set == TILES_BUILDINGS) return number <= 4;
     return true;
 }
-
-}  // namespace
 
 bool read_map_file(const char* path, int max_units, _mapfile& out, std::string& why) {
     std::ifstream in(path);

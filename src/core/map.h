@@ -106,6 +106,9 @@ struct _mapfile {
     std::vector<record> units;
 };
 
+// A tile value (set*100 + number) that names a picture of the tile sets.
+bool valid_tile_value(int v);
+
 // Reads and checks a map file, taking at most max_units unit records, -1 for
 // 50 per player of the map (the list may also end at "-1" or at the end of
 // the file). False with the reason in why when the file can't be opened or

@@ -48,3 +48,12 @@ struct unitprops {
 constexpr int MAX_UNIT_TYPES = 30;
 
 inline int intmax(int a, int b) { return a > b ? a : b; }
+
+// The options of the game being played.
+struct _ingameoptions {
+    bool show_damage = true;
+    int funding = 4000;  // per HQ or derrick and turn
+    int time = -999;     // turn time limit in ticks; -999 for none
+
+    void reset() { *this = _ingameoptions(); }
+};
