@@ -6,6 +6,7 @@
 #include "core/map.h"
 #include "core/ostrel.h"
 #include "menus/maplist.h"
+#include "present/draw.h"
 #include "present/particle.h"
 
 void prepare_game_start() {

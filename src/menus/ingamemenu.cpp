@@ -8,6 +8,7 @@
 #include "menus/fileselect.h"
 #include "menus/mainmenu.h"
 #include "platform/color.h"
+#include "present/draw.h"
 #include "platform/input.h"
 #include "present/button.h"
 

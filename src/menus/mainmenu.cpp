@@ -4,6 +4,7 @@
 #include "menus/gameoptions.h"
 #include "menus/playeredit.h"
 #include "platform/color.h"
+#include "present/draw.h"
 #include "platform/input.h"
 #include "platform/random.h"
 #include "present/mouse.h"

@@ -13,6 +13,7 @@
 #include "menus/mainmenu.h"
 #include "platform/alleg.h"
 #include "platform/color.h"
+#include "present/draw.h"
 #include "platform/input.h"
 #include "present/minimap.h"
 #include "present/mouse.h"

@@ -9,6 +9,7 @@
 #include "menus/mainmenu.h"
 #include "menus/maplist.h"
 #include "platform/color.h"
+#include "present/draw.h"
 #include "platform/input.h"
 #include "platform/random.h"
 #include "present/listbox.h"
