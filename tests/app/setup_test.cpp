@@ -1,5 +1,7 @@
 // The title menu and the hotseat set-up, driven tick by tick through the
 // input facade as the main loop runs screen 0, up to a started game.
+#include <unistd.h>
+
 #include "ai/ai_types.h"
 #include "app/ostrel.h"
 #include "core/battle.h"
@@ -69,7 +71,7 @@ TEST_F(Title, EscQuitsForGood) {
             input::set_key(KEY_ESC, false);
             const int b = tick();
             const int c = tick();
-            std::exit(a == 0 && b == -1 && c == -1 ? 0 : 1);
+            _exit(a == 0 && b == -1 && c == -1 ? 0 : 1);  // the parent tears the world down
         },
         ::testing::ExitedWithCode(0), "");
 }
