@@ -12,14 +12,25 @@ xpid=""
 trap '[ -n "$pid" ] && kill $pid 2>/dev/null; [ -n "$xpid" ] && kill $xpid 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work"
 
-Xvfb -displayfd 5 -screen 0 "${screen:-1280x1024}x24" -nolisten tcp 5>"$work/.display" 2>/dev/null &
+# -noreset: by default the server resets when its last client leaves, and a
+# connection arriving meanwhile (the program's, while xdotool polls) is dropped.
+Xvfb -displayfd 5 -screen 0 "${screen:-1280x1024}x24" -nolisten tcp -noreset 5>"$work/.display" 2>/dev/null &
 xpid=$!
 for _ in $(seq 1 100); do [ -s "$work/.display" ] && break; sleep 0.05; done
 [ -s "$work/.display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
 export DISPLAY=":$(head -1 "$work/.display")"
 rm -f "$work/.display"
 
-fail() { echo "FAIL: $*"; echo "--- log"; cat ostdebug.txt 2>/dev/null; exit 1; }
+# Prints every log the program wrote, while the trap has not yet removed them.
+fail() {
+    echo "FAIL: $*"
+    local f
+    for f in ostdebug.txt openlayer.log stderr.txt; do
+        echo "--- $f"
+        cat "$f" 2>/dev/null || echo "(none)"
+    done
+    exit 1
+}
 
 # Starts the game and waits until its loop runs.
 start_game() {
