@@ -3,7 +3,8 @@
 # (a fresh folder, the working folder), $pid, $wid, and DISPLAY: each test has
 # an X server of its own, so no other window can take its keys.
 
-command -v Xvfb >/dev/null || { echo "Xvfb missing"; exit 77; }
+# Without Xvfb the test is skipped, except under the test command (QV_REQUIRE_ALL=1).
+command -v Xvfb >/dev/null || { echo "Xvfb missing"; [ "${QV_REQUIRE_ALL:-0}" != 0 ] && exit 1; exit 77; }
 command -v xdotool >/dev/null || { echo "xdotool missing"; exit 1; }
 
 work=$(mktemp -d)
@@ -68,6 +69,22 @@ press_until() {
 screenshot() {
     rm -f screenshot.png
     press_until F12 test -s screenshot.png || fail "F12 wrote no screenshot"
+}
+
+# A picture with content: many colours and some of them bright, not a black
+# or flat frame. $PNG_STATS is the build's reader.
+has_content() {
+    local w h colours brightest
+    read -r w h colours brightest < <("$PNG_STATS" "$1" 2>/dev/null) || return 1
+    [ "${colours:-0}" -ge 16 ] && [ "${brightest:-0}" -ge 64 ]
+}
+
+# Screenshots again and again until one shows content (the picture fades in).
+screenshot_with_content() {
+    [ -x "${PNG_STATS:-}" ] || fail "PNG_STATS does not name the picture reader"
+    rm -f screenshot.png
+    press_until F12 has_content screenshot.png ||
+        fail "no screenshot with content: $("$PNG_STATS" screenshot.png 2>&1) (width height colours brightest)"
 }
 
 # Left Ctrl+B, then the exit code must be 0.
