@@ -128,6 +128,8 @@ std::vector<Malformed> malformed_maps() {
         {"only the size", "20\n18\n", "the header is incomplete"},
         {"a header only", "20\n18\n2\n", "the tiles end early"},
         {"too narrow", map_text(19, 18, 2), "its size 19x18 is outside 20x18..50x50"},
+        // Before the full one: a reader without the bound says why here rather than crash there.
+        {"too wide, with a single tile", "51\n18\n2\n3 -1\n", "its size 51x18 is outside 20x18..50x50"},
         {"too wide", replaced(good, "20\n", "51\n"), "its size 51x18 is outside 20x18..50x50"},
         {"too low", map_text(20, 17, 2), "its size 20x17 is outside 20x18..50x50"},
         {"too high", replaced(good, "20\n18\n", "20\n51\n"), "its size 20x51 is outside 20x18..50x50"},
@@ -177,7 +179,8 @@ TEST_F(MapFiles, MalformedMapsAreRefusedAndChangeNothing) {
         boom.clear();
         EXPECT_FALSE(load_map("Bad", "maps/Bad.map", true));
         const std::string log = read_file("ostdebug.txt");
-        EXPECT_NE(log.find("Refused map file maps/Bad.map: " + m.why + "\n"), std::string::npos) << log;
+        EXPECT_TRUE(log.find("Refused map file maps/Bad.map: " + m.why + "\n") != std::string::npos)
+            << "expected the reason: " << m.why << "\nlogged: " << log;
         EXPECT_EQ(worldmap.get_name(), "Good");
         EXPECT_EQ(worldmap.l, 40);
         EXPECT_EQ(worldmap.h, 30);
