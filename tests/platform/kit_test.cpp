@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "platform/ol.h"
-#include "tests/require_all.h"
+#include "require_all.h"
 
 namespace {
 

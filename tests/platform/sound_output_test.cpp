@@ -2,7 +2,7 @@
 // sound card but plays nowhere, so these tests need no device and make no noise.
 #include "platform/snd.h"
 #include "sound_fixtures.h"
-#include "tests/require_all.h"
+#include "require_all.h"
 
 #include <gtest/gtest.h>
 

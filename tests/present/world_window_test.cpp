@@ -16,7 +16,7 @@
 #include "present/draw_map.h"
 #include "present/minimap.h"
 #include "testdir.h"
-#include "tests/require_all.h"
+#include "require_all.h"
 
 namespace fs = std::filesystem;
 
