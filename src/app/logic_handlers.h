@@ -1,6 +1,6 @@
 // What the running game calls of the parts that arrive with their own work:
-// unit commands, the side panel and menus, the computer player, the
-// debug save and network play. Their stand-ins are in logic_pending.cpp; the
+// unit commands, the side panel, the general and build menus, the computer
+// player and network play. Their stand-ins are in logic_pending.cpp; the
 // turn machine enters none of their states until they are built.
 #pragma once
 
@@ -20,11 +20,8 @@ void draw_net_icon(int x, int y);
 
 // The side panel and the in-game menus.
 void do_sidebar(int p, _unit* u, bool drawonly, bool reset);
-int do_savemenu();
 std::string do_generalmenu();
 int do_unitmenu(int type, int tx, int ty, int plyr);
-int do_gameoptions(bool ingame);
-void debug_savegame();
 
 // One tick of a computer player's turn: 0 going on, 1 done, 20 battle or
 // scroll under way, 30 explosions waiting.

@@ -29,16 +29,10 @@ void draw_net_icon(int, int) {}
 
 // Arrives with its own work.
 void do_sidebar(int, _unit*, bool, bool) {}
-// Arrives with its own work: the menu closes at once.
-int do_savemenu() { return 0; }
 // Arrives with its own work: the menu is cancelled at once.
 std::string do_generalmenu() { return "Cancel"; }
 // Arrives with its own work: the menu closes at once.
 int do_unitmenu(int, int, int, int) { return -1; }
-// Arrives with its own work: the screen closes at once.
-int do_gameoptions(bool) { return 0; }
-// Arrives with its own work.
-void debug_savegame() {}
 
 // Arrives with its own work: the turn ends at once.
 int do_ai(int) { return 1; }

@@ -4,6 +4,7 @@
 
 #include <ctime>
 
+#include "app/gamestart.h"
 #include "app/logic.h"
 #include "app/victory.h"
 #include "core/logic.h"
@@ -67,7 +68,11 @@ int run_due_ticks(std::atomic<int>& due, const std::function<bool()>& running, c
 
 int run_screen(int s) {
     switch (s) {
-    case SCREEN_MENU: return menu();
+    case SCREEN_MENU: {
+        const int next = menu();
+        if (next == SCREEN_GAME) prepare_game_start();
+        return next;
+    }
     case SCREEN_GAME: return logic();
     case SCREEN_MAPEDIT: return mapedit();
     case SCREEN_WINNER: return show_winner();

@@ -9,6 +9,7 @@
 #include "core/units.h"
 
 _ingameoptions gameoptions;
+int loaded_time = 0;
 
 gamestate::gamestate()
     : game_just_started(false), loaded_from_file(false), new_turn(false), typingchat(false),

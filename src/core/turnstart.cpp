@@ -14,8 +14,6 @@
 #include "platform/color.h"
 #include "platform/input.h"
 
-int loaded_time = 0;
-
 namespace {
 
 bool is_derrick(const _tile& t) { return t.is_building() && !t.is_unit_producing() && !t.is_HQ(); }

@@ -241,10 +241,9 @@ TEST_F(AiProfiles, NamesThatBecomePathsMustBePlain) {
 TEST_F(AiProfiles, ShippedProfilesRead) {
     const fs::path root = QV_SOURCE_DIR;
     std::vector<std::string> maps;
-    if (fs::exists(root / "maps"))
-        for (const auto& e : fs::directory_iterator(root / "maps"))
-            if (e.path().extension() == ".map") maps.push_back(e.path().stem().string());
-    if (maps.empty()) GTEST_SKIP() << "no maps shipped yet";
+    for (const auto& e : fs::directory_iterator(root / "maps"))
+        if (e.path().extension() == ".map") maps.push_back(e.path().stem().string());
+    ASSERT_FALSE(maps.empty());
     ASSERT_NO_FATAL_FAILURE(use_shipped_content(root));
     for (const std::string& name : maps) {
         SCOPED_TRACE(name);

@@ -142,6 +142,17 @@ TEST_F(Checks, BrokenMapsAreRefused) {
              m.units[1].y = m.units[0].y;
          },
          "shares its tile"},
+        {"a unit on the other player's HQ",
+         [](Checks&, MapData& m) {
+             auto [x, y] = find(m, [](const Tile& t) { return t.is_building(mapgen::kHQ) && t.owner == 1; });
+             for (StartUnit& u : m.units)
+                 if (u.player == 0) {
+                     u.x = x;
+                     u.y = y;
+                     break;
+                 }
+         },
+         "stands on a building of another player"},
         {"a map too narrow",
          [](Checks&, MapData& m) { m.l = 19; },
          "size outside 20..50 x 18..50"},
@@ -202,6 +213,8 @@ TEST_F(Checks, BrokenSettingsFilesAreRefused) {
         {{{"netname = Default\n", ""}}, false, "lacks \"netname\""},
         {{{"[armies]\n", "maporder = 0\n\n[armies]\n"}}, false, "repeated"},
         {{{"cancapture = 0\n", "cancapture = 2\n"}}, false, "flags must be 0 or 1"},
+        {{{"pricefraction = 115\n", "pricefraction = 151\n"}}, false, "army Cobalt: pricefraction outside 50..150"},
+        {{{"pricefraction = 88\n", "pricefraction = 49\n"}}, false, "army Pine: pricefraction outside 50..150"},
         {{{"isarmy1 = 0\n", "isarmy1 = 1\n"}, {"isarmy2 = 0\n", "isarmy2 = 1\n"}, {"isarmy3 = 0\n", "isarmy3 = 1\n"}},
          true,
          "no unit type is kept from some army"},

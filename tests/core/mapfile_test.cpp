@@ -2,7 +2,9 @@
 // shipped maps, and the editor's table of starting units.
 #include "world_fixture.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "core/mapunit.h"
@@ -102,6 +104,7 @@ TEST_F(MapFiles, MissingFileLeavesTheMapResetAndLogs) {
 struct Malformed {
     const char* what;
     std::string text;
+    std::string why;  // the reason logged
 };
 
 std::string replaced(std::string s, const std::string& from, const std::string& to) {
@@ -121,37 +124,39 @@ std::vector<Malformed> malformed_maps() {
     std::vector<Unit> many;
     for (int i = 0; i < 51; ++i) many.push_back({i % 20, i / 20, TANK, 0});
     return {
-        {"an empty file", ""},
-        {"only the size", "20\n18\n"},
-        {"a header only", "20\n18\n2\n"},
-        {"too narrow", map_text(19, 18, 2)},
-        {"too wide", replaced(good, "20\n", "51\n")},
-        {"too low", map_text(20, 17, 2)},
-        {"too high", replaced(good, "20\n18\n", "20\n51\n")},
-        {"a negative size", replaced(good, "20\n", "-20\n")},
-        {"one player", map_text(20, 18, 1)},
-        {"five players", map_text(20, 18, 5)},
-        {"tile set 5", bad_tile(503, -1)},
-        {"tile set 7", bad_tile(700, -1)},
-        {"a negative tile", bad_tile(-3, -1)},
-        {"building kind 5", bad_tile(405, 0)},
-        {"owner 4", bad_tile(402, 4)},
-        {"owner -2", bad_tile(3, -2)},
-        {"tiles cut short", good.substr(0, good.size() / 2)},
-        {"a word among the tiles", replaced(good, "3 -1 3 -1", "3 -1 x -1")},
-        {"a number too big for an int", replaced(good, "3 -1 3 -1", "3 -1 99999999999 -1")},
-        {"unit type NUM_UNITS", bad_unit({3, 3, TYPES, 0})},
-        {"unit type -1", bad_unit({3, 3, -1, 0})},
-        {"unit player 4", bad_unit({3, 3, TANK, 4})},
-        {"unit player -1", bad_unit({3, 3, TANK, -1})},
-        {"unit x off the map", bad_unit({20, 3, TANK, 0})},
-        {"unit y off the map", bad_unit({3, 18, TANK, 0})},
-        {"unit x negative", bad_unit({-5, 3, TANK, 0})},
-        {"two units on one tile", bad_unit({1, 1, APC, 1})},
-        {"51 units for one player", map_text(20, 18, 2, {}, many)},
-        {"a unit record cut short", map_text(20, 18, 2, {}, {}, false) + "4\n5\n"},
-        {"a word in a unit record", map_text(20, 18, 2, {}, {}, false) + "4\n5\ntank\n0\n-1\n"},
-        {"a word for a unit x", map_text(20, 18, 2, {}, {}, false) + "x\n"},
+        {"an empty file", "", "the header is incomplete"},
+        {"only the size", "20\n18\n", "the header is incomplete"},
+        {"a header only", "20\n18\n2\n", "the tiles end early"},
+        {"too narrow", map_text(19, 18, 2), "its size 19x18 is outside 20x18..50x50"},
+        // Before the full one: a reader without the bound says why here rather than crash there.
+        {"too wide, with a single tile", "51\n18\n2\n3 -1\n", "its size 51x18 is outside 20x18..50x50"},
+        {"too wide", replaced(good, "20\n", "51\n"), "its size 51x18 is outside 20x18..50x50"},
+        {"too low", map_text(20, 17, 2), "its size 20x17 is outside 20x18..50x50"},
+        {"too high", replaced(good, "20\n18\n", "20\n51\n"), "its size 20x51 is outside 20x18..50x50"},
+        {"a negative size", replaced(good, "20\n", "-20\n"), "its size -20x18 is outside 20x18..50x50"},
+        {"one player", map_text(20, 18, 1), "its player count 1 is outside 2..4"},
+        {"five players", map_text(20, 18, 5), "its player count 5 is outside 2..4"},
+        {"tile set 5", bad_tile(503, -1), "tile 0,0 holds 503 -1"},
+        {"tile set 7", bad_tile(700, -1), "tile 0,0 holds 700 -1"},
+        {"a negative tile", bad_tile(-3, -1), "tile 0,0 holds -3 -1"},
+        {"building kind 5", bad_tile(405, 0), "tile 0,0 holds 405 0"},
+        {"owner 4", bad_tile(402, 4), "tile 0,0 holds 402 4"},
+        {"owner -2", bad_tile(3, -2), "tile 0,0 holds 3 -2"},
+        {"tiles cut short", good.substr(0, good.size() / 2), "the tiles end early"},
+        {"a word among the tiles", replaced(good, "3 -1 3 -1", "3 -1 x -1"), "the tiles end early"},
+        {"a number too big for an int", replaced(good, "3 -1 3 -1", "3 -1 99999999999 -1"), "the tiles end early"},
+        {"unit type NUM_UNITS", bad_unit({3, 3, TYPES, 0}), "unit record 1 has unknown type " + std::to_string(TYPES)},
+        {"unit type -1", bad_unit({3, 3, -1, 0}), "unit record 1 has unknown type -1"},
+        {"unit player 4", bad_unit({3, 3, TANK, 4}), "unit record 1 has player 4"},
+        {"unit player -1", bad_unit({3, 3, TANK, -1}), "unit record 1 has player -1"},
+        {"unit x off the map", bad_unit({20, 3, TANK, 0}), "unit record 1 lies off the map"},
+        {"unit y off the map", bad_unit({3, 18, TANK, 0}), "unit record 1 lies off the map"},
+        {"unit x negative", bad_unit({-5, 3, TANK, 0}), "unit record 1 lies off the map"},
+        {"two units on one tile", bad_unit({1, 1, APC, 1}), "two units stand on tile 1,1"},
+        {"51 units for one player", map_text(20, 18, 2, {}, many), "player 0 has more than 50 units"},
+        {"a unit record cut short", map_text(20, 18, 2, {}, {}, false) + "4\n5\n", "unit record 0 is incomplete"},
+        {"a word in a unit record", map_text(20, 18, 2, {}, {}, false) + "4\n5\ntank\n0\n-1\n", "unit record 0 is incomplete"},
+        {"a word for a unit x", map_text(20, 18, 2, {}, {}, false) + "x\n", "unit record 0 is not a number"},
     };
 }
 
@@ -173,7 +178,9 @@ TEST_F(MapFiles, MalformedMapsAreRefusedAndChangeNothing) {
         write_file("ostdebug.txt", "");
         boom.clear();
         EXPECT_FALSE(load_map("Bad", "maps/Bad.map", true));
-        EXPECT_NE(read_file("ostdebug.txt").find("Refused map file maps/Bad.map: "), std::string::npos);
+        const std::string log = read_file("ostdebug.txt");
+        EXPECT_TRUE(log.find("Refused map file maps/Bad.map: " + m.why + "\n") != std::string::npos)
+            << "expected the reason: " << m.why << "\nlogged: " << log;
         EXPECT_EQ(worldmap.get_name(), "Good");
         EXPECT_EQ(worldmap.l, 40);
         EXPECT_EQ(worldmap.h, 30);
@@ -209,29 +216,54 @@ TEST_F(MapFiles, ReaderChecksForOtherReaders) {
     EXPECT_EQ(m.units.size(), 100u) << "a failed read leaves the result alone";
 }
 
-// The maps that ship with the game, with the shipped unit types.
+// The maps that ship with the game, with the shipped unit types: the world is
+// compared with the file's own numbers, read here token by token, and with
+// what the plans make, written out by hand.
 TEST_F(MapFiles, ShippedMapsLoad) {
+    struct Shipped {
+        const char* name;
+        int l, h, players, units_each;
+    };
+    const Shipped shipped[] = {
+        {"Crossroads", 50, 50, 4, 15}, {"Ford", 20, 18, 2, 13}, {"Straits", 40, 30, 2, 18}, {"Triad", 36, 36, 3, 12}};
     const fs::path root = QV_SOURCE_DIR;
-    std::vector<fs::path> maps;
-    if (fs::exists(root / "maps"))
-        for (const auto& e : fs::directory_iterator(root / "maps"))
-            if (e.path().extension() == ".map") maps.push_back(e.path());
-    if (maps.empty()) GTEST_SKIP() << "no maps shipped yet";
+    for (const auto& e : fs::directory_iterator(root / "maps")) {
+        if (e.path().extension() != ".map") continue;
+        EXPECT_TRUE(std::any_of(std::begin(shipped), std::end(shipped),
+                                [&](const Shipped& s) { return e.path().stem() == s.name; }))
+            << e.path() << " needs a row here";
+    }
     ASSERT_NO_FATAL_FAILURE(use_shipped_content(root));
-    for (const fs::path& p : maps) {
-        const std::string name = p.stem().string();
+    for (const Shipped& s : shipped) {
+        const std::string name = s.name;
         SCOPED_TRACE(name);
         const std::string path = "maps/" + name + ".map";
         ASSERT_TRUE(load_map(name, path.c_str(), true));
-        _mapfile m;
-        std::string why;
-        ASSERT_TRUE(read_map_file(path.c_str(), -1, m, why));
-        EXPECT_EQ(worldmap.l, m.l);
-        EXPECT_EQ(numplayers, m.players);
-        int units = 0;
-        for (const _player& pl : player) units += pl.units_in_play();
-        EXPECT_EQ(size_t(units), m.units.size());
-        EXPECT_GT(units, 0);
+        EXPECT_EQ(worldmap.l, s.l);
+        EXPECT_EQ(worldmap.h, s.h);
+        EXPECT_EQ(numplayers, s.players);
+        for (int p = 0; p < 4; ++p) EXPECT_EQ(player[p].units_in_play(), p < s.players ? s.units_each : 0) << p;
+
+        std::ifstream in(path);
+        int l = 0, h = 0, players = 0;
+        ASSERT_TRUE(in >> l >> h >> players);
+        int tiles_differ = 0, hqs = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < l; ++x) {
+                int v = 0, o = 0;
+                ASSERT_TRUE(in >> v >> o);
+                const _tile& t = worldmap.tile[x][y];
+                tiles_differ += t.set != v / 100 || t.number != v % 100 || (t.set == 4 && t.owner != o);
+                hqs += t.is_HQ() && t.owner >= 0 && t.owner < s.players;
+            }
+        EXPECT_EQ(tiles_differ, 0);
+        EXPECT_EQ(hqs, s.players) << "one HQ for each player";
+        for (int x, y, type, owner; in >> x && x != -1 && in >> y >> type >> owner;) {
+            const _unit* u = unit_of_reference(worldmap.tile[x][y].unit);
+            ASSERT_NE(u, nullptr) << x << "," << y;
+            EXPECT_EQ(u->type, type) << x << "," << y;
+            EXPECT_EQ(u->owner, owner) << x << "," << y;
+        }
     }
 }
 
@@ -240,7 +272,6 @@ TEST_F(MapFiles, ShippedMapsLoad) {
 // presentation in the process (this program links only the core).
 TEST_F(MapFiles, ShippedMapRunsWithoutPresentation) {
     const fs::path root = QV_SOURCE_DIR;
-    if (!fs::exists(root / "maps/Ford.map")) GTEST_SKIP() << "no maps shipped yet";
     ASSERT_NO_FATAL_FAILURE(use_shipped_content(root));
     ASSERT_TRUE(load_map("Ford", "maps/Ford.map", true));
 

@@ -59,21 +59,27 @@ TEST_F(Players, ReapplyRecreatesWithNewData) {
 TEST_F(Players, DefeatRule) {
     struct Case {
         const char* what;
-        int building;   // kind at (4,4), owned by player 0; -1 none
+        int seat;       // the player asked
+        int building;   // kind at (4,4); -1 none
+        int owner;      // that building's owner
         int occupant;   // player standing on it, -1 none
         int ready;      // that unit's ready
-        bool own_unit;  // player 0 has a unit elsewhere
+        bool own_unit;  // the seat has a unit elsewhere
         bool defeated;
     };
     const Case cases[] = {
-        {"nothing at all", -1, -1, 0, false, true},
-        {"a unit left", -1, -1, 0, true, false},
-        {"an empty factory", 2, -1, 0, false, false},
-        {"an empty shipyard", 4, -1, 0, false, false},
-        {"only an HQ", 0, -1, 0, false, true},
-        {"only a derrick", 1, -1, 0, false, true},
-        {"factory held by a spent enemy", 2, 1, 0, false, true},
-        {"factory held by an enemy still to act", 2, 1, 1, false, false},
+        {"nothing at all", 0, -1, 0, -1, 0, false, true},
+        {"a unit left", 0, -1, 0, -1, 0, true, false},
+        {"an empty factory", 0, 2, 0, -1, 0, false, false},
+        {"an empty shipyard", 0, 4, 0, -1, 0, false, false},
+        {"only an HQ", 0, 0, 0, -1, 0, false, true},
+        {"only a derrick", 0, 1, 0, -1, 0, false, true},
+        {"factory held by a spent enemy", 0, 2, 0, 1, 0, false, true},
+        {"factory held by an enemy still to act", 0, 2, 0, 1, 1, false, false},
+        // Each seat asks about its own buildings, not the first player's.
+        {"player 3's empty factory", 2, 2, 2, -1, 0, false, false},
+        {"only the first player's factory", 2, 2, 0, -1, 0, false, true},
+        {"player 3 with a unit left", 2, -1, 0, -1, 0, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -81,14 +87,14 @@ TEST_F(Players, DefeatRule) {
         for (_player& p : player) p.clear_units();
         if (c.building >= 0) {
             worldmap.tile[4][4].change_type(4, c.building);
-            worldmap.tile[4][4].change_owner(0);
+            worldmap.tile[4][4].change_owner(c.owner);
         }
         if (c.occupant >= 0) {
             const int s = player[c.occupant].create_unit(TANK, 4, 4, c.occupant);
             player[c.occupant].unit[s].ready = short(c.ready);
         }
-        if (c.own_unit) player[0].create_unit(TANK, 9, 9, 0);
-        EXPECT_EQ(player[0].defeated(0), c.defeated);
+        if (c.own_unit) player[c.seat].create_unit(TANK, 9, 9, c.seat);
+        EXPECT_EQ(player[c.seat].defeated(c.seat), c.defeated);
     }
 }
 

@@ -1,6 +1,9 @@
 // Settings, armies and unit types read from a real configuration file.
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+
 #include "core/ostrel.h"
 #include "platform/alleg.h"
 #include "platform/ol.h"
@@ -111,6 +114,14 @@ TEST_F(Settings, ArmiesReadTheirOwnSections) {
     EXPECT_EQ(armystats[1].rangemaxmod, 1);
 }
 
+// Whole lines: "scrolldivider = 4" must not be found inside "AIscrolldivider = 4".
+bool has_line(const std::string& file, const std::string& line) {
+    std::istringstream in(file);
+    for (std::string l; std::getline(in, l);)
+        if (l == line) return true;
+    return false;
+}
+
 struct DividerCase {
     int value, expect, expect_ai;
 };
@@ -126,7 +137,8 @@ TEST_P(Dividers, OutOfRangeIsCorrectedAndWrittenBack) {
     EXPECT_EQ(global.AI_scroll_divider, c.expect_ai);
     alleg::flush_config_file();
     std::string file = read_file("data/ostrel.ini");
-    EXPECT_NE(file.find("scrolldivider = " + std::to_string(c.expect)), std::string::npos) << file;
+    EXPECT_TRUE(has_line(file, "scrolldivider = " + std::to_string(c.expect))) << file;
+    EXPECT_TRUE(has_line(file, "AIscrolldivider = " + std::to_string(c.expect_ai))) << file;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Dividers,
@@ -154,7 +166,7 @@ TEST_F(Settings, ShutdownWritesTwelveKeysAndLeavesTheRest) {
                              "particles = 1", "maporder = 0", "windowedres = 2", "scrolldivider = 4",
                              "AIscrolldivider = 2", "battleanimation = 1", "netname = Ada", "lastmap = Harbour",
                              "netlobby = lobby.example.invalid", "army1_name = Crimson"})
-        EXPECT_NE(file.find(line), std::string::npos) << line << "\n" << file;
+        EXPECT_TRUE(has_line(file, line)) << line << "\n" << file;
     EXPECT_EQ(file.find("Ada-on-lobby"), std::string::npos);
 }
 

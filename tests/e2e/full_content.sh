@@ -11,7 +11,7 @@ mkdir -p saves
 types=$(grep -cE '^unit[0-9]+ *=' data/ostrel.ini)
 
 start_game
-screenshot
+screenshot_with_content
 quit_game
 check_png_800x600 screenshot.png
 

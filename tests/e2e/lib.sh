@@ -3,7 +3,8 @@
 # (a fresh folder, the working folder), $pid, $wid, and DISPLAY: each test has
 # an X server of its own, so no other window can take its keys.
 
-command -v Xvfb >/dev/null || { echo "Xvfb missing"; exit 77; }
+# Without Xvfb the test is skipped, except under the test command (QV_REQUIRE_ALL=1).
+command -v Xvfb >/dev/null || { echo "Xvfb missing"; [ "${QV_REQUIRE_ALL:-0}" != 0 ] && exit 1; exit 77; }
 command -v xdotool >/dev/null || { echo "xdotool missing"; exit 1; }
 
 work=$(mktemp -d)
@@ -12,14 +13,25 @@ xpid=""
 trap '[ -n "$pid" ] && kill $pid 2>/dev/null; [ -n "$xpid" ] && kill $xpid 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work"
 
-Xvfb -displayfd 5 -screen 0 "${screen:-1280x1024}x24" -nolisten tcp 5>"$work/.display" 2>/dev/null &
+# -noreset: by default the server resets when its last client leaves, and a
+# connection arriving meanwhile (the program's, while xdotool polls) is dropped.
+Xvfb -displayfd 5 -screen 0 "${screen:-1280x1024}x24" -nolisten tcp -noreset 5>"$work/.display" 2>/dev/null &
 xpid=$!
 for _ in $(seq 1 100); do [ -s "$work/.display" ] && break; sleep 0.05; done
 [ -s "$work/.display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
 export DISPLAY=":$(head -1 "$work/.display")"
 rm -f "$work/.display"
 
-fail() { echo "FAIL: $*"; echo "--- log"; cat ostdebug.txt 2>/dev/null; exit 1; }
+# Prints every log the program wrote, while the trap has not yet removed them.
+fail() {
+    echo "FAIL: $*"
+    local f
+    for f in ostdebug.txt openlayer.log stderr.txt; do
+        echo "--- $f"
+        cat "$f" 2>/dev/null || echo "(none)"
+    done
+    exit 1
+}
 
 # Starts the game and waits until its loop runs.
 start_game() {
@@ -57,6 +69,22 @@ press_until() {
 screenshot() {
     rm -f screenshot.png
     press_until F12 test -s screenshot.png || fail "F12 wrote no screenshot"
+}
+
+# A picture with content: many colours and some of them bright, not a black
+# or flat frame. $PNG_STATS is the build's reader.
+has_content() {
+    local w h colours brightest
+    read -r w h colours brightest < <("$PNG_STATS" "$1" 2>/dev/null) || return 1
+    [ "${colours:-0}" -ge 16 ] && [ "${brightest:-0}" -ge 64 ]
+}
+
+# Screenshots again and again until one shows content (the picture fades in).
+screenshot_with_content() {
+    [ -x "${PNG_STATS:-}" ] || fail "PNG_STATS does not name the picture reader"
+    rm -f screenshot.png
+    press_until F12 has_content screenshot.png ||
+        fail "no screenshot with content: $("$PNG_STATS" screenshot.png 2>&1) (width height colours brightest)"
 }
 
 # Left Ctrl+B, then the exit code must be 0.

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/ol.h"
+#include "require_all.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ protected:
         ok_ = ol::Setup::SetupProgram(true, true, true) && ol::Setup::SetupScreen(800, 600, false, 32, 8, 0);
     }
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+        if (!std::getenv("DISPLAY")) QV_SKIP_OR_FAIL("no display");
         ASSERT_TRUE(ok_);
         ol::Canvas::SetTo(ol::SCREEN_BACKBUF);
         ol::Settings::RestoreOldProjection();
@@ -91,6 +92,16 @@ TEST_F(Kit, ClippedModeDrawsOnlyTheRegionWhereItLies) {
     EXPECT_EQ(rgb(f.GetPixel(103, 103)), 0x00ff00u);
     EXPECT_EQ(rgb(f.GetPixel(101, 101)), 0x000000u);  // red part not drawn
     EXPECT_EQ(rgb(f.GetPixel(102, 100)), 0x000000u);  // blue row not drawn
+    // A region inside the bitmap on every side, x 1..2, y 1..2, placed at (200, 100):
+    // a region one column or row too large would show on the right or below.
+    sample().Blit(200, 100, ol::ClippedMode(1, 1, 2, 2), 1.0f);
+    ol::Bitmap& g = frame();
+    EXPECT_EQ(rgb(g.GetPixel(201, 101)), 0xff0000u);
+    EXPECT_EQ(rgb(g.GetPixel(202, 102)), 0x00ff00u);
+    EXPECT_EQ(rgb(g.GetPixel(203, 102)), 0x000000u);  // right of the region
+    EXPECT_EQ(rgb(g.GetPixel(201, 103)), 0x000000u);  // below it
+    EXPECT_EQ(rgb(g.GetPixel(200, 102)), 0x000000u);  // left of it
+    EXPECT_EQ(rgb(g.GetPixel(202, 100)), 0x000000u);  // above it
 }
 
 TEST_F(Kit, ScissorClipsInTargetPixels) {

@@ -2,6 +2,7 @@
 // sound card but plays nowhere, so these tests need no device and make no noise.
 #include "platform/snd.h"
 #include "sound_fixtures.h"
+#include "require_all.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ protected:
         ASSERT_TRUE(kNullBackend);
         ASSERT_EQ(snd_system_create(&sys), SND_OK);
         const snd_result r = snd_system_init(sys, 32);
-        if (r == SND_ERR_OUTPUT_INIT) GTEST_SKIP() << "no output device can be opened here";
+        if (r == SND_ERR_OUTPUT_INIT) QV_SKIP_OR_FAIL("no output device can be opened here");
         ASSERT_EQ(r, SND_OK);
         ASSERT_EQ(snd_group_create(sys, &effects), SND_OK);
     }

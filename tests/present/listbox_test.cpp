@@ -30,6 +30,15 @@ protected:
         mouse_at(x, y, 0);
         lb.check(selectable);
     }
+    // A key held for `ticks` ticks with the mouse over the rows, then let go.
+    void hold_key(int key, int ticks) {
+        input::set_key(key, true);
+        for (int t = 0; t < ticks; ++t) {
+            mouse_at(150, 150, 0);
+            lb.check(false);
+        }
+        input::set_key(key, false);
+    }
     void hold(int x, int y, int ticks) {
         for (int t = 0; t < ticks; ++t) {
             mouse_at(x, y, 1);
@@ -184,21 +193,24 @@ TEST_F(ListBox, KeysMoveTheSelectionOnlyWithTheMouseOverTheList) {
     EXPECT_EQ(lb.getsel(), 0);
 
     // Over the list: one step every six ticks; the page follows past its ninth row.
-    for (int t = 0; t < 6 * 9; ++t) {
-        mouse_at(150, 150, 0);
-        lb.check(false);
-    }
+    hold_key(KEY_DOWN, 6 * 9);
     EXPECT_EQ(lb.getsel(), 9);
     EXPECT_EQ(shown().front(), "r1");
-
-    input::set_key(KEY_DOWN, false);
-    input::set_key(KEY_UP, true);
-    for (int t = 0; t < 6 * 9 + 1; ++t) {
-        mouse_at(150, 150, 0);
-        lb.check(false);
-    }
+    hold_key(KEY_UP, 6 * 9 + 1);
     EXPECT_EQ(lb.getsel(), 0);
     EXPECT_EQ(shown().front(), "r0");
+}
+
+TEST_F(ListBox, KeysStopAtTheFirstAndLastRows) {
+    make(125, 5);
+    lb.setsel(3);
+    hold_key(KEY_DOWN, 6 * 4);
+    EXPECT_EQ(lb.getsel(), 4);
+    EXPECT_STREQ(lb.selected(), "r4");
+    EXPECT_EQ(shown().front(), "r0");
+    hold_key(KEY_UP, 6 * 8);
+    EXPECT_EQ(lb.getsel(), 0);
+    EXPECT_STREQ(lb.selected(), "r0");
 }
 
 TEST_F(ListBox, SelectionOutsideTheRowsIsNone) {

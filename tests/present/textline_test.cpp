@@ -120,7 +120,9 @@ TEST_F(TextLine, TextScrollsFortyPixelsAtATimeToFollowTheCaret) {
         type("w");
         offsets.push_back(drawn_offset(line, 20));
         const int caret_x = normal.Width(line.current_text()) - offsets.back();
-        EXPECT_LE(caret_x, 60 + 40) << i;
+        // The caret stays inside the 60 px box.
+        EXPECT_GT(caret_x, 0) << i;
+        EXPECT_LE(caret_x, 60) << i;
     }
     EXPECT_EQ(offsets.front(), 0);
     EXPECT_GT(offsets.back(), 0);

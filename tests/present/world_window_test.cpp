@@ -16,15 +16,15 @@
 #include "present/draw_map.h"
 #include "present/minimap.h"
 #include "testdir.h"
+#include "require_all.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 TEST(WorldWindow, ShippedMapDraws) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    if (!std::getenv("DISPLAY")) QV_SKIP_OR_FAIL("no display");
     const fs::path root = QV_SOURCE_DIR;
-    if (!fs::exists(root / "maps/Ford.map")) GTEST_SKIP() << "no maps shipped yet";
     TempDir dir;
     ASSERT_TRUE(ol::Setup::SetupProgram(true, true, true));
     ASSERT_TRUE(ol::Setup::SetupScreen(800, 600, false, 32, 8, 0));
@@ -70,10 +70,15 @@ TEST(WorldWindow, ShippedMapDraws) {
             if (c != 0 && c != uint32_t(makecol(0, 50, 0))) ++ground;
         }
     EXPECT_GT(ground, 90 * 82 * 9 / 10) << "the map covers the view";
-    // The minimap's picture of tile (1, 1), 3 by 3 pixels in the centred image,
-    // clear of the view rectangle along the image's edge.
-    const _tile& t = worldmap.tile[1][1];
-    EXPECT_EQ(shot.GetPixel(640 + 45 + 4, 48 + 4) & 0xffffff, uint32_t(mapcolor(t.set, t.number, t.owner, false)));
+    // The minimap's pictures of Ford's plain (1, 1), trees (6, 2) and mountains
+    // (8, 6): the centre of 3 by 3 pixels in the centred image, clear of the view
+    // rectangle along the image's edge.
+    ASSERT_TRUE(worldmap.tile[1][1].same_type(0, 3));
+    ASSERT_TRUE(worldmap.tile[6][2].same_type(0, 2));
+    ASSERT_TRUE(worldmap.tile[8][6].same_type(0, 4));
+    EXPECT_EQ(shot.GetPixel(640 + 45 + 4, 48 + 4) & 0xffffff, 0x00ff00u);
+    EXPECT_EQ(shot.GetPixel(640 + 45 + 19, 48 + 7) & 0xffffff, 0x006400u);
+    EXPECT_EQ(shot.GetPixel(640 + 45 + 25, 48 + 19) & 0xffffff, 0xbeb414u);
 
     minimap.destroy();
     for (const Set& s : sets) s.set->destroy();
