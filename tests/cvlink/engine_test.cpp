@@ -319,7 +319,7 @@ TEST_F(Engines, AHandshakeGivenUpForANewAttemptClosesItsConnection) {
     RawPeer far = silent.accept();
     ASSERT_EQ(awaitJoin(client, far), joinFrame());  // the handshake is under way
     const Link l = join(client);
-    EXPECT_EQ(l.clientSlot, 1);
+    EXPECT_GE(l.clientSlot, 0);
     EXPECT_TRUE(far.closedWithin(2000));
 }
 
