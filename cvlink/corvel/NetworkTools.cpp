@@ -76,7 +76,7 @@ void NetworkTools::sendTCP(int slot, ModuleTypes module, CvBytes& body) {
         header.appendString("COR");
         header.appendByte(module);
         header.appendVariable<uint16_t>(static_cast<uint16_t>(size));
-        if (!engine->sendData(slot, header) || !engine->sendData(slot, body))
+        if (!engine->sendData(slot, header, body))
             setErrMsg("Connection " + str(slot) + " has more than " + str(CV_MAX_SEND_BACKLOG) +
                       " bytes waiting to be sent and was closed.");
         queuedInWindow += kFrameHeader + size;

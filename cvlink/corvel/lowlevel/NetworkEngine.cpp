@@ -1,5 +1,6 @@
 #include "corvel/lowlevel/NetworkEngine.h"
 
+#include <algorithm>
 #include <new>
 
 #include "corvel/lowlevel/CvTime.h"
@@ -19,6 +20,7 @@ constexpr uint32_t kReusePauseMs = 2000;
 constexpr int kDeadlineLookMs = 10;
 constexpr int kSecondsLookMs = 100;
 constexpr long kMaxReceiveKBps = 2097152;
+
 
 cvlink::CV_P_THREADPARAM newParam(SharedMemory* memory, int value, const char* failText) {
     auto* p = new (std::nothrow) cvlink::CV_THREADPARAM();
@@ -240,8 +242,21 @@ bool NetworkEngine::validSlot(int slot) const {
 }
 
 bool NetworkEngine::sendData(int slot, CvBytes* bytes) {
-    if (bytes == nullptr || !validSlot(slot)) return false;
-    if (sharedMemory->sendBufferAddData(slot, bytes)) return true;
+    CvBytes none;
+    return bytes != nullptr && sendData(slot, *bytes, none);
+}
+
+bool NetworkEngine::sendData(int slot, CvBytes& first, CvBytes& second) {
+    if (!validSlot(slot)) return false;
+    int sent = sharedMemory->sendAtOnce(slot, first, second);
+    if (sent == static_cast<int>(first.size() + second.size())) return true;
+    // What the socket did not take is queued for the socket thread.
+    CvBytes restFirst, restSecond;
+    const int fromFirst = std::min<int>(sent, static_cast<int>(first.size()));
+    restFirst.append(first, fromFirst, static_cast<int32_t>(first.size()) - fromFirst);
+    sent -= fromFirst;
+    restSecond.append(second, sent, static_cast<int32_t>(second.size()) - sent);
+    if (sharedMemory->sendBufferAddData(slot, &restFirst, &restSecond)) return true;
     disconnectThread(slot);
     return false;
 }

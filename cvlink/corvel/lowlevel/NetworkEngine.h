@@ -60,6 +60,8 @@ public:
     // limit, which also ends the slot's connection.
     bool sendData(int slot, CvBytes* bytes);
     bool sendData(int slot, CvBytes& bytes) { return sendData(slot, &bytes); }
+    // Two pieces queued as one: a frame's header and its body.
+    bool sendData(int slot, CvBytes& first, CvBytes& second);
     void getData(int slot, CvBytes* out);
     void getData(int slot, CvBytes& out) { getData(slot, &out); }
     // At most max bytes; the rest stays for the next call.

@@ -1,5 +1,7 @@
 #include "corvel/lowlevel/SharedMemory.h"
 
+#include <cstring>
+
 #include "corvel/lowlevel/GlobalSettings.h"
 
 namespace cvlink {
@@ -230,16 +232,45 @@ void SharedMemory::sendBufferClearData(int slot) {
 }
 
 bool SharedMemory::sendBufferAddData(int slot, CvBytes* bytes) {
+    CvBytes none;
+    return sendBufferAddData(slot, bytes, &none);
+}
+
+bool SharedMemory::sendBufferAddData(int slot, CvBytes* first, CvBytes* second) {
     {
         CvLock lock(*bufferMutex.at(slot));
-        if (bytes->size() == 0) return true;
+        const uint64_t adding = static_cast<uint64_t>(first->size()) + second->size();
+        if (adding == 0) return true;
         CvBytes* queue = sendBuffer.at(slot);
-        if (static_cast<uint64_t>(queue->size()) + bytes->size() > static_cast<uint64_t>(CV_MAX_SEND_BACKLOG))
-            return false;
-        queue->append(bytes);
+        if (queue->size() + adding > static_cast<uint64_t>(CV_MAX_SEND_BACKLOG)) return false;
+        queue->appendBytes(first->bytes(), first->size());
+        queue->appendBytes(second->bytes(), second->size());
     }
     wakeSlot(slot);
     return true;
+}
+
+int SharedMemory::sendAtOnce(int slot, const CvBytes& first, const CvBytes& second) {
+    {
+        // Bytes still queued go first: then the socket thread sends these too.
+        CvLock lock(*bufferMutex.at(slot));
+        if (sendBuffer.at(slot)->size() > 0) return 0;
+    }
+    const uint32_t total = first.size() + second.size();
+    if (total == 0 || total > static_cast<uint32_t>(bufferSize)) return 0;
+    unsigned char frame[65535];
+    std::memcpy(frame, first.bytes(), first.size());
+    std::memcpy(frame + first.size(), second.bytes(), second.size());
+    int n = 0;
+    {
+        CvLock lock(*socketMutex.at(slot));
+        TCPSock* s = theClients.at(slot);
+        if (s == nullptr || !s->connectionOpen()) return 0;
+        n = s->sendMessage(frame, static_cast<int>(total));
+    }
+    // A failed send closed the socket: its thread must see that now.
+    if (n == CV_NOTOPEN) wakeSlot(slot);
+    return n > 0 ? n : 0;
 }
 
 bool SharedMemory::fillOutputBuffer(int slot, int& count, unsigned char* chunk) {

@@ -114,6 +114,14 @@ public:
     // False, with nothing queued, when the bytes would take the queue past
     // CV_MAX_SEND_BACKLOG.
     bool sendBufferAddData(int slot, CvBytes* bytes);
+    // Both pieces under one lock and one wake-up, so that the socket thread
+    // never sends a frame's header alone and then waits to send its body.
+    bool sendBufferAddData(int slot, CvBytes* first, CvBytes* second);
+    // Called by the calling thread: when nothing is queued, sends what the
+    // socket takes of the two pieces now, without a trip through the socket
+    // thread, and returns the count sent (0 when it sent nothing). Only the
+    // calling thread queues, so an empty queue means no byte can overtake.
+    int sendAtOnce(int slot, const CvBytes& first, const CvBytes& second);
     bool fillOutputBuffer(int slot, int& count, unsigned char* chunk);
     void removeSentBytes(int slot, int n);
     void setClientIsNew(int slot, bool isNew);
