@@ -93,6 +93,13 @@ private:
     // Network order and the host's differ only in direction: one swap serves both ways.
     static void swapToHost(unsigned char* raw, size_t n) {
         if (!cvlink::GlobalSettings::getIsLittleEndian()) return;
+        if (n == 4) {
+            uint32_t v;
+            std::memcpy(&v, raw, 4);
+            v = __builtin_bswap32(v);
+            std::memcpy(raw, &v, 4);
+            return;
+        }
         for (size_t i = 0; i < n / 2; ++i) {
             const unsigned char t = raw[i];
             raw[i] = raw[n - 1 - i];
