@@ -133,7 +133,9 @@ void NetworkTools::parseReceived(int slot) {
         parser->takeData(received);
     }
     unsigned char type = 0;
-    while (CvBytes* m = parser->getMessage(type)) {
+    for (int parsed = 0; parsed < CV_PARSE_MESSAGES; ++parsed) {
+        CvBytes* m = parser->getMessage(type);
+        if (m == nullptr) break;
         if (which == CV_KEEP_ALL) {
             store->storeMessage(m, type);
         } else if (type == which) {

@@ -34,6 +34,8 @@ constexpr uint32_t CV_HANDSHAKE_LIMIT_MS = CV_JOIN_WAIT_MS + 1000;
 // flood cannot take more of a tick than this, and the rest waits in the
 // slot's capped receive buffer. It holds the largest frame whole.
 constexpr uint32_t CV_PARSE_BUDGET = 65536;
+// And at most this many messages: tiny frames cost their count, not their bytes.
+constexpr int CV_PARSE_MESSAGES = 256;
 // Connections from one address that may wait for their handshake at once,
 // unless the engine is told otherwise.
 constexpr int CV_DEFAULT_PENDING_PER_ADDRESS = 3;

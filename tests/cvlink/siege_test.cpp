@@ -27,10 +27,13 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kHostile = "127.0.0.2";
 
 #if defined(__SANITIZE_ADDRESS__)
-// AddressSanitizer keeps freed blocks in quarantine, which counts as resident.
+// AddressSanitizer keeps freed blocks in quarantine, which counts as resident,
+// and runs everything a few times slower.
 constexpr long kMemoryBoundMiB = 512;
+constexpr double kTickBoundMs = 300;
 #else
 constexpr long kMemoryBoundMiB = 64;
+constexpr double kTickBoundMs = 100;
 #endif
 
 long residentMiB() {
@@ -145,7 +148,7 @@ TEST_F(Siege, OnePeerStreamingTinyFramesDoesNotStallTheTicks) {
     for (int i = 0; i < 3; ++i) flood(loopback::frame(0, {1}), i > 0);
     tickFor(1000);
     EXPECT_TRUE(legitimateEchoWithin(3000));
-    EXPECT_LT(tickPercentile(0.99), 100.0) << "generous: the game's budget is 20 ms";
+    EXPECT_LT(tickPercentile(0.99), kTickBoundMs) << "generous: the game's budget is 20 ms";
 }
 
 TEST_F(Siege, SilentSocketsFromOneAddressLeaveSlotsForOthers) {

@@ -108,7 +108,7 @@ void CvBytes::prependBytes(const uint8_t* from, uint32_t count) {
         // Room in front for this and for the next few identifiers.
         const uint32_t room = count + kFrontRoom;
         std::vector<uint8_t> grown(room + size());
-        std::memcpy(grown.data() + room, bytes(), size());
+        if (size() > 0) std::memcpy(grown.data() + room, bytes(), size());
         store.swap(grown);
         head = room;
     }
