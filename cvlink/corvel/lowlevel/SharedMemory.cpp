@@ -1,7 +1,5 @@
 #include "corvel/lowlevel/SharedMemory.h"
 
-#include <cstring>
-
 #include "corvel/lowlevel/GlobalSettings.h"
 
 namespace cvlink {
@@ -259,8 +257,8 @@ int SharedMemory::sendAtOnce(int slot, const CvBytes& first, const CvBytes& seco
     const uint32_t total = first.size() + second.size();
     if (total == 0 || total > static_cast<uint32_t>(bufferSize)) return 0;
     unsigned char frame[65535];
-    std::memcpy(frame, first.bytes(), first.size());
-    std::memcpy(frame + first.size(), second.bytes(), second.size());
+    first.copyOut(0, first.size(), frame);
+    second.copyOut(0, second.size(), frame + first.size());
     int n = 0;
     {
         CvLock lock(*socketMutex.at(slot));
