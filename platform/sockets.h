@@ -88,4 +88,20 @@ long recvFrom(Handle h, void* buf, std::size_t len, sockaddr_storage& from, int&
 
 bool closeHandle(Handle h, int& err);
 
+// A wake-up: a handle a thread waits on beside its socket, which any thread
+// may signal. Signals before the wait are not lost; clearWake takes them.
+Handle openWake(int& err);
+void signalWake(Handle wake);
+void clearWake(Handle wake);
+
+struct Readiness {
+    bool readable = false;  // bytes, a connection or the peer's close wait
+    bool writable = false;
+    bool woken = false;
+};
+// Waits until the socket is ready for what is asked, the wake-up is signalled
+// or ms milliseconds have passed (a negative ms: no limit). Either handle may
+// be kInvalidHandle. False with err when the wait itself failed.
+bool waitReady(Handle sock, bool forRead, bool forWrite, Handle wake, int ms, Readiness& ready, int& err);
+
 }  // namespace qv::sock

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include "platform/threads.h"
@@ -275,6 +276,55 @@ bool closeHandle(Handle h, int& err) {
         return false;
     }
     err = 0;
+    return true;
+}
+
+Handle openWake(int& err) {
+    const int h = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    err = (h < 0) ? errnoCode() : 0;
+    return h < 0 ? kInvalidHandle : h;
+}
+
+void signalWake(Handle wake) {
+    const uint64_t one = 1;
+    // A full counter is still signalled, so a failed write loses nothing.
+    while (::write(wake, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+}
+
+void clearWake(Handle wake) {
+    uint64_t count = 0;
+    while (::read(wake, &count, sizeof count) < 0 && errno == EINTR) {
+    }
+}
+
+bool waitReady(Handle sock, bool forRead, bool forWrite, Handle wake, int ms, Readiness& ready, int& err) {
+    ready = Readiness{};
+    pollfd p[2];
+    nfds_t n = 0;
+    int sockAt = -1, wakeAt = -1;
+    if (sock != kInvalidHandle && (forRead || forWrite)) {
+        p[n] = pollfd{sock, static_cast<short>((forRead ? POLLIN : 0) | (forWrite ? POLLOUT : 0)), 0};
+        sockAt = static_cast<int>(n++);
+    }
+    if (wake != kInvalidHandle) {
+        p[n] = pollfd{wake, POLLIN, 0};
+        wakeAt = static_cast<int>(n++);
+    }
+    const int rc = ::poll(p, n, ms < 0 ? -1 : ms);
+    if (rc < 0) {
+        const int e = errno;
+        err = (e == EINTR) ? 0 : fromErrno(e);
+        return e == EINTR;  // a signal only ends the wait early
+    }
+    err = 0;
+    if (sockAt >= 0) {
+        const short r = p[sockAt].revents;
+        // A closed or failed socket counts as ready: the next transfer tells what happened.
+        ready.readable = (r & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
+        ready.writable = (r & (POLLOUT | POLLHUP | POLLERR | POLLNVAL)) != 0;
+    }
+    if (wakeAt >= 0) ready.woken = (p[wakeAt].revents & POLLIN) != 0;
     return true;
 }
 

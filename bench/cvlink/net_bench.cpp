@@ -2,8 +2,8 @@
 // (the floor) and ENet, with the same message sizes and the same polling
 // pattern: one thread polls both ends in turn, without sleeping, and the
 // server echoes (round trips) or only counts (messages per second). The
-// engine's own socket threads keep their polling sleeps; the figures show
-// what those cost. Last, the CPU an engine with six connected, idle slots
+// engine's socket threads wait on their sockets and wake-ups; the figures show
+// what a trip through them costs. Last, the CPU an engine with six connected, idle slots
 // takes while it is polled at the game's 50 ticks per second, beside six bare
 // threads that only sleep 1 ms at a time.
 //
@@ -381,6 +381,7 @@ double cpuSeconds() {
 void idleEngine(benchmark::State& state) {
     CorvelEngine engine;
     engine.setMaxConnections(6);
+    engine.setMaxPendingPerAddress(6);  // all six peers come from this machine at once
     int port = -1;
     if (engine.initialize())
         for (int i = 0; i < 5 && port < 0; ++i) {

@@ -10,7 +10,12 @@ constexpr uint32_t kPurgePeriodMs = 60000;
 }  // namespace
 
 ConnectionBuffer::ConnectionBuffer(LogWriter* log, int bufferLimit)
-    : logWriter(log), discard{}, storedBytes(0), maxBytes(static_cast<int64_t>(bufferLimit) * 1024) {
+    : logWriter(log),
+      discard{},
+      storedBytes(0),
+      maxBytes(static_cast<int64_t>(bufferLimit) * 1024),
+      storedCount(0),
+      maxCount(maxBytes / CV_MESSAGE_COST) {
     if (bufferLimit > kMaxBufferLimit)
         GlobalSettings::handleError("ConnectionBuffer::ConnectionBuffer(): bufferLimit too large");
     purgeTimer.updateTime();
@@ -21,14 +26,21 @@ bool ConnectionBuffer::storeMessage(CvBytes* message, unsigned char moduleType) 
     std::unique_ptr<CvBytes> owned(message);
     const int64_t size = owned->size();
     bool stored = false;
-    if (storedBytes + size > maxBytes) {
+    const bool noRoom = storedBytes + size > maxBytes;
+    const bool tooMany = storedCount >= maxCount;
+    if (noRoom || tooMany) {
         if (logWriter) {
             logWriter->writeLog("Discarding a received message because of insufficient buffer space.");
-            logWriter->writeLog("Max buffer size is " + GlobalSettings::intToStr(maxBytes) +
-                                " bytes. Stored messages are " + GlobalSettings::intToStr(storedBytes) + " bytes.");
+            if (noRoom)
+                logWriter->writeLog("Max buffer size is " + GlobalSettings::intToStr(maxBytes) +
+                                    " bytes. Stored messages are " + GlobalSettings::intToStr(storedBytes) + " bytes.");
+            else
+                logWriter->writeLog("Max number of messages is " + GlobalSettings::intToStr(maxCount) +
+                                    ". Stored messages are " + GlobalSettings::intToStr(storedCount) + ".");
         }
     } else if (!discard[moduleType]) {
         storedBytes += size;
+        ++storedCount;
         if (!buffers[moduleType]) buffers[moduleType] = std::make_unique<ModuleBuffer>();
         buffers[moduleType]->storeMessage(owned.release());
         stored = true;
@@ -47,7 +59,10 @@ CvBytes* ConnectionBuffer::getMessage(unsigned char moduleType) {
     discard[moduleType] = false;
     if (!buffers[moduleType]) return nullptr;
     CvBytes* m = buffers[moduleType]->getMessage();
-    if (m) storedBytes -= m->size();
+    if (m) {
+        storedBytes -= m->size();
+        --storedCount;
+    }
     return m;
 }
 
@@ -56,6 +71,7 @@ void ConnectionBuffer::purgeBuffers() {
     for (int type = 1; type < 256; ++type) {
         auto& buffer = buffers[type];
         if (!buffer || buffer->checkUsage()) continue;
+        storedCount -= buffer->count();
         if (buffer->size() > 0) {
             storedBytes -= buffer->size();
             discard[type] = true;
@@ -72,6 +88,7 @@ void ConnectionBuffer::clear() {
     for (auto& buffer : buffers)
         if (buffer) buffer->clear();
     storedBytes = 0;
+    storedCount = 0;
 }
 
 }  // namespace cvlink

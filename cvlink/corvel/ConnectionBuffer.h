@@ -1,5 +1,6 @@
 // The message store of one connection slot: a queue per module type, a limit
-// on the bytes held, and a purge once a minute of the types nobody reads.
+// on the bytes held and on the number of messages, and a purge once a minute
+// of the types nobody reads.
 #pragma once
 
 #include <array>
@@ -13,6 +14,11 @@
 #include "corvel/lowlevel/Object.h"
 
 namespace cvlink {
+
+// Every stored message costs memory beyond its body, so the store holds at
+// most one message per this many bytes of its limit: empty messages cannot
+// pile up for free.
+constexpr int64_t CV_MESSAGE_COST = 64;
 
 class ConnectionBuffer : public Object {
 public:
@@ -30,6 +36,9 @@ public:
     CvBytes* getMessage(unsigned char moduleType);
     // Empties every queue for the next connection; the discard flags stay.
     void clear();
+    int64_t getStoredBytes() const { return storedBytes; }
+    int64_t getStoredCount() const { return storedCount; }
+    int64_t getMaxCount() const { return maxCount; }
 
 private:
     void purgeBuffers();
@@ -40,6 +49,8 @@ private:
     CvTime purgeTimer;
     int64_t storedBytes;
     int64_t maxBytes;
+    int64_t storedCount;
+    int64_t maxCount;
 };
 
 }  // namespace cvlink

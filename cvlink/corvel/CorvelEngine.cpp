@@ -58,6 +58,19 @@ bool CorvelEngine::setMaxConnections(int n) {
     return true;
 }
 
+bool CorvelEngine::setMaxPendingPerAddress(int n) {
+    if (initialized) {
+        tools->setErrMsg("setMaxPendingPerAddress must be called before initialize.");
+        return false;
+    }
+    if (n < 0) {
+        tools->setErrMsg("The number of pending connections per address can't be negative");
+        return false;
+    }
+    tools->setMaxPendingPerAddress(n);
+    return true;
+}
+
 bool CorvelEngine::enableUDP(uint16_t port) {
     if (initialized) {
         tools->setErrMsg("enableUDP must be called before initialize.");

@@ -33,6 +33,10 @@ public:
     bool setBufferSize(unsigned kb);
     bool setMaxConnections(int n);
     bool enableUDP(uint16_t port);
+    // How many connections from one address may wait for their handshake at
+    // once (0: no limit; CV_DEFAULT_PENDING_PER_ADDRESS unless set); a further
+    // one is closed as it arrives.
+    bool setMaxPendingPerAddress(int n);
     bool initialize();
 
     bool enableTCPListen(int port);

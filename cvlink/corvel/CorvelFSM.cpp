@@ -26,6 +26,10 @@ void CorvelFSM::resetFSM(ServerState s) {
     udpSendPort = 0;
     serverIndex = 0;
     tools->clearMessages(slot);
+    // Before the handshake is done the store takes only what it reads.
+    tools->keepModules(slot, s == CVS_START_CONNECT  ? CV_MOD_HACK
+                             : s == CVS_START_ACCEPT ? CV_MOD_JOIN
+                                                     : CV_KEEP_NONE);
     delete handshake;
     handshake = new HandshakePro(tools);
 }
@@ -41,7 +45,7 @@ bool CorvelFSM::run() {
             udpEnabled = tools->getUdpActive() && handshake->getServerUDP();
             udpSendPort = handshake->getUDPSendPort();
             serverIndex = handshake->getServerIndex();
-            state = CVS_READY;
+            becomeReady();
         }
         return true;
     case CVS_START_ACCEPT:
@@ -51,7 +55,7 @@ bool CorvelFSM::run() {
     case CVS_WAIT_HANDSHAKE:
         if (acceptHandshake()) {
             sendHandshakeACK();
-            state = CVS_READY;
+            becomeReady();
             return true;
         }
         if (timer.timeElapsed() >= CV_JOIN_WAIT_MS) {
@@ -69,6 +73,16 @@ bool CorvelFSM::run() {
     GlobalSettings::handleError("CorvelFSM::run(): encountered an unknown state");
 }
 
+void CorvelFSM::becomeReady() {
+    state = CVS_READY;
+    tools->keepModules(slot, CV_KEEP_ALL);
+}
+
+void CorvelFSM::halt() {
+    state = CVS_HALTED;
+    tools->keepModules(slot, CV_KEEP_NONE);
+}
+
 CvBytes* CorvelFSM::getMessage(ModuleTypes module) {
     if (state != CVS_READY) return nullptr;
     return tools->getMessage(slot, module, udpEnabled);
@@ -77,31 +91,15 @@ CvBytes* CorvelFSM::getMessage(ModuleTypes module) {
 bool CorvelFSM::acceptHandshake() {
     std::unique_ptr<CvBytes> join(tools->getMessage(slot, CV_MOD_JOIN, false));
     if (!join) return false;
-    if (join->size() != CV_JOIN_SIZE) {
-        tools->writeLog("Received a JOIN message with an invalid length");
-        return false;
-    }
-    if (join->getAsString().compare(0, 4, CV_VERSION) != 0) {
-        tools->writeLog("Client's Corvel version doesn't match ours.");
-        return false;
-    }
-    const unsigned char offer = join->getByte(4);
+    JoinInfo info;
+    std::string why;
     udpEnabled = false;
-    if (offer == 1) {
-        udpEnabled = tools->getUdpActive();
-    } else if (offer != 0) {
-        tools->writeLog("Client sent a malformed UDP byte");
+    if (!readJoin(*join, info, why)) {
+        tools->writeLog(why);
         return false;
     }
-    join->extractVariable<uint16_t>(5, udpSendPort);
-    if (offer == 0 && udpSendPort != 0) {
-        tools->writeLog("Client hasn't activated UDP, but sent a UDP port.");
-        return false;
-    }
-    if (offer == 1 && udpSendPort == 0) {
-        tools->writeLog("Client activated UDP, but sent 0 for the port.");
-        return false;
-    }
+    udpEnabled = info.offer == 1 && tools->getUdpActive();
+    udpSendPort = info.udpPort;
     return true;
 }
 

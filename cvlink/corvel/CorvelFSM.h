@@ -33,7 +33,7 @@ public:
     void resetFSM(ServerState s);
     // One step; false when the handshake failed in it or had failed before.
     bool run();
-    void halt() { state = CVS_HALTED; }
+    void halt();
     bool getIsReady() const { return state == CVS_READY; }
     bool doingHandshaking() const { return state == CVS_START_CONNECT; }
     CvBytes* getMessage(ModuleTypes module);
@@ -44,6 +44,8 @@ public:
     void sendHandshakeACK();
 
 private:
+    void becomeReady();
+
     HandshakePro* handshake;
     NetworkTools* tools;
     CvTime timer;

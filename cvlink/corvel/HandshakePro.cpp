@@ -1,5 +1,6 @@
 #include "corvel/HandshakePro.h"
 
+#include <cstring>
 #include <memory>
 
 #include "corvel/lowlevel/GlobalSettings.h"
@@ -63,24 +64,53 @@ void HandshakePro::sendHandshake(int slot) {
 bool HandshakePro::getServerAck(int slot) {
     std::unique_ptr<CvBytes> ack(tools->getMessage(slot, CV_MOD_HACK, false));
     if (!ack) return false;
-    if (ack->size() != CV_ACK_SIZE) {
-        tools->writeLog("Invalid handshake ack size: " + GlobalSettings::intToStr(ack->size()));
+    AckInfo info;
+    std::string why;
+    if (!readAck(*ack, info, why)) {
+        tools->writeLog(why);
         return false;
     }
-    const unsigned char udpByte = ack->getByte(0);
-    uint32_t udpID = 0;
-    ack->extractVariable<uint16_t>(1, udpSendPort);
-    ack->extractVariable<uint32_t>(3, udpID);
-    if (udpByte == 1) {
-        tools->clientNewUDP(udpID, slot, udpSendPort);
-        serverUDP = true;
-    } else if (udpByte == 0) {
-        serverUDP = false;
+    udpSendPort = info.udpPort;
+    serverUDP = info.udp;
+    if (info.udp) tools->clientNewUDP(info.udpID, slot, udpSendPort);
+    serverIndex = info.serverSlot;
+    return true;
+}
+
+bool readJoin(const CvBytes& join, JoinInfo& info, std::string& why) {
+    uint8_t version[4];
+    if (join.size() != CV_JOIN_SIZE || !join.copyOut(0, 4, version) || !join.tryExtractVariable<uint8_t>(4, info.offer) ||
+        !join.tryExtractVariable<uint16_t>(5, info.udpPort)) {
+        why = "Received a JOIN message with an invalid length";
+        return false;
+    }
+    if (std::memcmp(version, CV_VERSION, 4) != 0) {
+        why = "Client's Corvel version doesn't match ours.";
+    } else if (info.offer > 1) {
+        why = "Client sent a malformed UDP byte";
+    } else if (info.offer == 0 && info.udpPort != 0) {
+        why = "Client hasn't activated UDP, but sent a UDP port.";
+    } else if (info.offer == 1 && info.udpPort == 0) {
+        why = "Client activated UDP, but sent 0 for the port.";
     } else {
-        tools->writeLog("We got an invalid UDP byte");
+        return true;
+    }
+    return false;
+}
+
+bool readAck(const CvBytes& ack, AckInfo& info, std::string& why) {
+    uint8_t udpByte = 0;
+    if (ack.size() != CV_ACK_SIZE || !ack.tryExtractVariable<uint8_t>(0, udpByte) ||
+        !ack.tryExtractVariable<uint16_t>(1, info.udpPort) || !ack.tryExtractVariable<uint32_t>(3, info.udpID) ||
+        !ack.tryExtractVariable<uint16_t>(7, info.serverSlot)) {
+        why = "Invalid handshake ack size: " + GlobalSettings::intToStr(ack.size());
         return false;
     }
-    ack->extractVariable<uint16_t>(7, serverIndex);
+    if (udpByte > 1) {
+        why = "We got an invalid UDP byte";
+        return false;
+    }
+    info.udp = udpByte == 1;
     return true;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "corvel/NetworkTools.h"
 #include "corvel/lowlevel/CvTime.h"
@@ -15,6 +16,26 @@ namespace cvlink {
 constexpr char CV_VERSION[] = "1.80";
 constexpr uint32_t CV_JOIN_SIZE = 7;
 constexpr uint32_t CV_ACK_SIZE = 9;
+
+// What a JOIN says: the client's UDP offer (1 offered, 0 not) and its UDP port.
+struct JoinInfo {
+    uint8_t offer = 0;
+    uint16_t udpPort = 0;
+};
+// Reads and checks a JOIN body as the server does. False for a refused one,
+// with the log line that says why in why.
+bool readJoin(const CvBytes& join, JoinInfo& info, std::string& why);
+
+// What an ACK says: whether the server's UDP is active, its UDP port, the UDP
+// id it gave this connection and its slot for this client.
+struct AckInfo {
+    bool udp = false;
+    uint16_t udpPort = 0;
+    uint32_t udpID = 0;
+    uint16_t serverSlot = 0;
+};
+// Reads and checks an ACK body as the client does; as readJoin.
+bool readAck(const CvBytes& ack, AckInfo& info, std::string& why);
 
 enum HProState { CVH_SEND_VERSION = 0, CVH_WAIT_ACK = 1, CVH_COMPLETE = 2, CVH_ERROR = 3 };
 

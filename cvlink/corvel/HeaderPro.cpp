@@ -1,5 +1,7 @@
 #include "corvel/HeaderPro.h"
 
+#include <cstring>
+
 #include "corvel/lowlevel/GlobalSettings.h"
 
 namespace cvlink {
@@ -19,6 +21,8 @@ void HeaderPro::addData(const CvBytes& bytes) {
     if (bytes.size() > 0) input.append(bytes);
 }
 
+void HeaderPro::takeData(CvBytes& bytes) { input.moveFrontFrom(bytes, bytes.size()); }
+
 void HeaderPro::reset() {
     delete message;
     message = new CvBytes();
@@ -34,9 +38,15 @@ void HeaderPro::reset() {
 }
 
 CvBytes* HeaderPro::getMessage(unsigned char& moduleTypeOut) {
-    bool more = input.size() > 0 || replay.size() > 0;
     bool complete = false;
-    while (more) {
+    while (!complete && pending() > 0) {
+        // Bodies and runs of bytes that start no frame move in blocks; the
+        // header bytes, and bytes parsed again after a header error, one by one.
+        if (replay.size() == 0 && state == CVHE_GET_MESSAGE) {
+            complete = takeBody();
+            continue;
+        }
+        if (replay.size() == 0 && state == CVHE_GET_HEADER && subState == CVHE_START && skipToMagic()) continue;
         CvBytes& from = replay.size() > 0 ? replay : input;
         const unsigned char b = from.getByte(0);
         from.removeFront(1);
@@ -53,8 +63,6 @@ CvBytes* HeaderPro::getMessage(unsigned char& moduleTypeOut) {
         default:
             GlobalSettings::handleError("HeaderPro::getMessage(): encountered an unknown state");
         }
-        if (input.size() == 0 && replay.size() == 0) more = false;
-        if (complete) break;
     }
     if (!complete) return nullptr;
     state = CVHE_GET_HEADER;
@@ -65,6 +73,28 @@ CvBytes* HeaderPro::getMessage(unsigned char& moduleTypeOut) {
     CvBytes* done = message;
     message = new CvBytes();
     return done;
+}
+
+bool HeaderPro::takeBody() {
+    const uint32_t n = input.size() < bytesLeft ? input.size() : bytesLeft;
+    message->moveFrontFrom(input, n);
+    bytesLeft = static_cast<uint16_t>(bytesLeft - n);
+    return bytesLeft == 0;
+}
+
+// Bytes before the next 'C' start no frame: each would fail the header
+// alone, so they go at once, with the one log line the first of them gives.
+bool HeaderPro::skipToMagic() {
+    const uint8_t* at = input.bytes();
+    const void* c = std::memchr(at, 'C', input.size());
+    const uint32_t skip = c ? static_cast<uint32_t>(static_cast<const uint8_t*>(c) - at) : input.size();
+    if (skip == 0) return false;
+    headerBytes.clear();
+    headerBytes.appendByte(at[0]);
+    logHeaderError();
+    headerBytes.clear();
+    input.removeFront(static_cast<int32_t>(skip));
+    return true;
 }
 
 void HeaderPro::parseHeader(unsigned char b) {
@@ -125,13 +155,16 @@ bool HeaderPro::parseMessage(unsigned char b) {
     return bytesLeft == 0;
 }
 
+void HeaderPro::logHeaderError() {
+    if (!logHeaderErrors) return;
+    logHeaderErrors = false;
+    if (logWriter)
+        logWriter->writeLog("Got invalid header: " + headerBytes.getAsString() +
+                            " Header size: " + GlobalSettings::intToStr(headerBytes.size()));
+}
+
 void HeaderPro::handleHeaderError() {
-    if (logHeaderErrors) {
-        logHeaderErrors = false;
-        if (logWriter)
-            logWriter->writeLog("Got invalid header: " + headerBytes.getAsString() +
-                                " Header size: " + GlobalSettings::intToStr(headerBytes.size()));
-    }
+    logHeaderError();
     headerBytes.removeFront(1);
     // The rest goes back in front of any bytes still waiting to be parsed
     // again, so no byte is skipped in the search for the magic.

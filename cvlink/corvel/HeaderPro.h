@@ -23,6 +23,10 @@ public:
     HeaderPro& operator=(const HeaderPro&) = delete;
 
     void addData(const CvBytes& bytes);
+    // The same, moving the bytes out of the caller's buffer instead of copying them.
+    void takeData(CvBytes& bytes);
+    // Bytes held and not parsed yet.
+    uint32_t pending() const { return input.size() + replay.size(); }
     // The next whole message (the caller owns it) and its module type, or null
     // with moduleTypeOut untouched when no frame is complete yet.
     CvBytes* getMessage(unsigned char& moduleTypeOut);
@@ -35,6 +39,9 @@ private:
     bool parseSize(unsigned char b);
     bool parseMessage(unsigned char b);
     void handleHeaderError();
+    void logHeaderError();
+    bool skipToMagic();
+    bool takeBody();
 
     CvBytes* message;
     LogWriter* logWriter;

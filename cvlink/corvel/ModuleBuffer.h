@@ -23,6 +23,7 @@ public:
     CvBytes* getMessage();
     // Bytes held, not messages.
     int64_t size() const { return totalBytes; }
+    int64_t count() const { return static_cast<int64_t>(messages.size()); }
     // Whether the buffer was used since the last call.
     bool checkUsage();
     void clear();

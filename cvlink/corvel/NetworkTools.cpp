@@ -20,6 +20,7 @@ NetworkTools::NetworkTools(NetworkEngine* eng)
       logWriter(new LogWriter()),
       errMsg("AllOK"),
       bufferKB(64),
+      pendingPerAddress(CV_DEFAULT_PENDING_PER_ADDRESS),
       socketChunk(65535),
       udpPort(0),
       udpActive(false),
@@ -45,12 +46,14 @@ bool NetworkTools::initialize() {
     };
     if (!engine->setTimeout(0)) return fail();
     if (!engine->setHandshakeTimeout(static_cast<int>(CV_HANDSHAKE_LIMIT_MS))) return fail();
+    if (!engine->setMaxPendingPerAddress(pendingPerAddress)) return fail();
     if (udpOK && udpActive) udpSock.setBufferSize(socketChunk);
     if (!engine->setBufferSize(socketChunk)) return fail();
     if (!engine->initialize()) return fail();
 
     const int n = engine->getMaxConnections();
     serverSide.assign(static_cast<size_t>(n), true);
+    keep.assign(static_cast<size_t>(n), CV_KEEP_ALL);
     windowBytes.assign(static_cast<size_t>(n), 0);
     congested.assign(static_cast<size_t>(n), false);
     for (int i = 0; i < n; ++i) {
@@ -73,7 +76,7 @@ void NetworkTools::sendTCP(int slot, ModuleTypes module, CvBytes& body) {
         header.appendString("COR");
         header.appendByte(module);
         header.appendVariable<uint16_t>(static_cast<uint16_t>(size));
-        if (!engine->sendData(slot, header) || !engine->sendData(slot, body))
+        if (!engine->sendData(slot, header, body))
             setErrMsg("Connection " + str(slot) + " has more than " + str(CV_MAX_SEND_BACKLOG) +
                       " bytes waiting to be sent and was closed.");
         queuedInWindow += kFrameHeader + size;
@@ -93,29 +96,55 @@ void NetworkTools::updateCongestion() {
 }
 
 CvBytes* NetworkTools::getMessage(int slot, ModuleTypes module, bool useUDP) {
+    ConnectionBuffer* store = stores.at(static_cast<size_t>(slot));
+    if (udpActive && useUDP) takeUDP();
+    parseReceived(slot);
+    return store->getMessage(module);
+}
+
+void NetworkTools::takeUDP() {
+    for (int i = 0; i < kMaxDatagramsPerCall; ++i) {
+        unsigned char type = 0;
+        unsigned int owner = 0;
+        CvBytes* m = udpReceiver.getMessage(udpSock, type, udpOK, owner);
+        if (!udpOK) {
+            delete m;
+            setErrMsg("The UDP system shut down: " + udpSock.getErrMsg());
+            udpActive = false;
+            return;
+        }
+        if (m == nullptr) return;
+        if (keep.at(owner) == CV_KEEP_ALL)
+            stores.at(owner)->storeMessage(m, type);
+        else
+            delete m;  // a slot whose handshake is not done takes no datagrams
+    }
+}
+
+void NetworkTools::parseReceived(int slot) {
     HeaderPro* parser = parsers.at(static_cast<size_t>(slot));
     ConnectionBuffer* store = stores.at(static_cast<size_t>(slot));
-    if (udpActive && useUDP) {
-        for (int i = 0; i < kMaxDatagramsPerCall; ++i) {
-            unsigned char type = 0;
-            unsigned int owner = 0;
-            CvBytes* m = udpReceiver.getMessage(udpSock, type, udpOK, owner);
-            if (!udpOK) {
-                delete m;
-                setErrMsg("The UDP system shut down: " + udpSock.getErrMsg());
-                udpActive = false;
-                break;
-            }
-            if (m == nullptr) break;
-            stores.at(owner)->storeMessage(m, type);
+    const int which = keep.at(static_cast<size_t>(slot));
+    if (which == CV_KEEP_NONE) return;
+    const uint32_t held = parser->pending();
+    if (held < CV_PARSE_BUDGET) {
+        CvBytes received;
+        engine->getData(slot, received, CV_PARSE_BUDGET - held);
+        parser->takeData(received);
+    }
+    unsigned char type = 0;
+    for (int parsed = 0; parsed < CV_PARSE_MESSAGES; ++parsed) {
+        CvBytes* m = parser->getMessage(type);
+        if (m == nullptr) break;
+        if (which == CV_KEEP_ALL) {
+            store->storeMessage(m, type);
+        } else if (type == which) {
+            store->storeMessage(m, type);
+            break;
+        } else {
+            delete m;
         }
     }
-    CvBytes received;
-    engine->getData(slot, received);
-    parser->addData(received);
-    unsigned char type = 0;
-    while (CvBytes* m = parser->getMessage(type)) store->storeMessage(m, type);
-    return store->getMessage(module);
 }
 
 void NetworkTools::clearMessages(int slot) {

@@ -30,7 +30,22 @@ constexpr uint32_t CV_JOIN_WAIT_MS = 20000;
 // fails by the handshake's own rule first.
 constexpr uint32_t CV_HANDSHAKE_LIMIT_MS = CV_JOIN_WAIT_MS + 1000;
 
+// The most received bytes one call that reads a slot parses: one peer's
+// flood cannot take more of a tick than this, and the rest waits in the
+// slot's capped receive buffer. It holds the largest frame whole.
+constexpr uint32_t CV_PARSE_BUDGET = 65536;
+// And at most this many messages: tiny frames cost their count, not their bytes.
+constexpr int CV_PARSE_MESSAGES = 256;
+// Connections from one address that may wait for their handshake at once,
+// unless the engine is told otherwise.
+constexpr int CV_DEFAULT_PENDING_PER_ADDRESS = 3;
+
 namespace cvlink {
+
+// What a slot's store takes from its parser: everything once the handshake
+// is done; before it, only the one module type the handshake reads.
+constexpr int CV_KEEP_ALL = -1;
+constexpr int CV_KEEP_NONE = 256;
 
 class NetworkTools : public Object {
 public:
@@ -40,6 +55,7 @@ public:
     NetworkTools& operator=(const NetworkTools&) = delete;
 
     void setBufferSize(unsigned kb);
+    void setMaxPendingPerAddress(int n) { pendingPerAddress = n; }
     bool initialize();
 
     void sendTCP(int slot, ModuleTypes module, CvBytes& body);
@@ -50,6 +66,12 @@ public:
     // short and the peer's UDP registration, so nothing of one connection
     // runs on into the next.
     void clearMessages(int slot);
+    // Which module types the slot's store takes: CV_KEEP_ALL, CV_KEEP_NONE or
+    // one module type. With one type, parsing stops after each message of it,
+    // so that what follows waits, unparsed, for the handshake's outcome.
+    void keepModules(int slot, int which) { keep.at(static_cast<size_t>(slot)) = which; }
+    // The slot's store, for its figures.
+    const ConnectionBuffer& storeOf(int slot) const { return *stores.at(static_cast<size_t>(slot)); }
     bool isCongested(int slot) const { return congested.at(static_cast<size_t>(slot)) != 0; }
     int getUnsentBytes(int slot) { return engine->getUnsentBytes(slot); }
 
@@ -69,12 +91,15 @@ public:
 
 private:
     void updateCongestion();
+    void takeUDP();
+    void parseReceived(int slot);
 
     std::vector<HeaderPro*> parsers;
     std::vector<ConnectionBuffer*> stores;
     NetworkEngine* engine;
     LogWriter* logWriter;
     std::vector<char> serverSide;
+    std::vector<int> keep;
     std::vector<char> congested;
     std::vector<uint32_t> windowBytes;
     UDPReceiver udpReceiver;
@@ -82,6 +107,7 @@ private:
     CvTime windowTimer;
     std::string errMsg;
     uint32_t bufferKB;
+    int pendingPerAddress;
     uint16_t socketChunk;
     uint16_t udpPort;
     bool udpActive;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "corvel/lowlevel/CvBytes.h"
 #include "corvel/lowlevel/GlobalSettings.h"
 #include "platform/sockets.h"
 
@@ -79,11 +80,20 @@ TEST(GlobalSettings, ErrorTextsOfTheSocketLayer) {
     EXPECT_EQ(qv::sock::fromResolver(EAI_AGAIN), qv::sock::kTryAgain);
 }
 
-TEST(GlobalSettings, ByteOrderIsRightBeforeStartUp) {
-    const unsigned one = 1;
-    const bool little = *reinterpret_cast<const unsigned char*>(&one) == 1;
-    EXPECT_EQ(GlobalSettings::getIsLittleEndian(), little);
+// The wire order is fixed, so known numbers must give known bytes however
+// the host lays them out.
+void expectNetworkOrder(const char* when) {
+    SCOPED_TRACE(when);
+    CvBytes b;
+    b.appendVariable<uint32_t>(0x01020304u);
+    b.appendVariable<int>(66052);
+    EXPECT_EQ(b.getAsString(), std::string("\x01\x02\x03\x04\x00\x01\x02\x04", 8));
+    uint32_t back = 0;
+    b.extractVariable<uint32_t>(0, back);
+    EXPECT_EQ(back, 0x01020304u);
 }
+
+TEST(GlobalSettings, ByteOrderIsRightBeforeStartUp) { expectNetworkOrder("before start-up"); }
 
 }  // namespace
 
@@ -99,13 +109,16 @@ TEST(CvConnect, LifeCycle) {
     EXPECT_EQ(cvlink::GlobalSettings::getAFVersion(), qv::sock::familyInet6());
     ASSERT_TRUE(CvConnect::setIPVersion(4));
 
+    // The start-up probe must find the host's order whatever the flag said.
+    const bool little = GlobalSettings::getIsLittleEndian();
+    GlobalSettings::setIsLittleEndian(!little);
     ASSERT_TRUE(CvConnect::startup()) << CvConnect::getErrMsg();
-    CvBytes b;
-    b.appendVariable<int>(66052);
-    EXPECT_EQ(b.getByte(0), 0x00);
-    EXPECT_EQ(b.getByte(3), 0x04);
+    EXPECT_EQ(GlobalSettings::getIsLittleEndian(), little);
+    expectNetworkOrder("after start-up");
 
+    GlobalSettings::setIsLittleEndian(!little);
     EXPECT_FALSE(CvConnect::startup());
+    expectNetworkOrder("after a refused second start-up, which probes again");
     EXPECT_EQ(CvConnect::getErrMsg(), "Network services are already running");
     EXPECT_FALSE(CvConnect::setIPVersion(6));
     EXPECT_EQ(CvConnect::getErrMsg(), "setIPVersion() must be called before startup()");

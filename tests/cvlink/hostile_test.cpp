@@ -145,8 +145,11 @@ TEST_F(Hostile, GarbageBetweenFramesCostsOnlyTheFramesItHits) {
     }));
     EXPECT_EQ(sizes, std::vector<size_t>({1, 60000}));
     // The stray "COR" reads the next frame's 'C' as its module and "OR" as a
-    // length: that frame is swallowed, as the frame format has it.
-    EXPECT_FALSE(loopback::within(100, [&] { return server->getMessage(1, got); }));
+    // length: that frame is swallowed, as the frame format has it. Once that
+    // body is complete, the next frame is the next message.
+    ASSERT_TRUE(peer.send(Bytes(0x4F52 - 4, 0) + frame(0, {3})));
+    ASSERT_TRUE(waitMessage(*server, 1, got));
+    EXPECT_EQ(plain(got), Bytes({3}));
     EXPECT_TRUE(server->isConnected(1));
     stillServed("after garbage");
 }

@@ -60,6 +60,22 @@ int rawConnect(int port) {
     return fd;
 }
 
+bool RawPeer::connectFrom(const char* source, int port) {
+    close();
+    fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source, &from.sin_addr);
+    sockaddr_in to = loopbackAddr(port);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        close();
+        return false;
+    }
+    nonBlocking(fd);
+    return true;
+}
+
 RawPeer RawPeer::adopt(int fd) {
     RawPeer p;
     p.fd = fd;

@@ -49,6 +49,9 @@ public:
     RawPeer& operator=(const RawPeer&) = delete;
 
     bool connectTo(int port);
+    // The same from a source address of the loopback net (127.0.0.2, ...),
+    // so that a test can play a second machine.
+    bool connectFrom(const char* source, int port);
     bool ok() const { return fd >= 0; }
     // Sends everything, waiting up to two seconds for room.
     bool send(const Bytes& b);

@@ -79,7 +79,9 @@ TEST_F(MessageLayer, FramesOnTheWireAndTheirLimit) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), line + "\n");
     EXPECT_EQ(tools->getErrMsg(), line) << "the sender is told";
     EXPECT_EQ(threads->getUnsentBytes(0), 0);
-    EXPECT_FALSE(loopback::within(100, [&] { return !peer.take().empty(); })) << "nothing of it was sent";
+    CvBytes after = cvText("after");
+    tools->sendTCP(0, CV_MOD_CORV, after);
+    EXPECT_EQ(peer.read(11), frame(0, loopback::text("after"))) << "nothing of the long one was sent before it";
 }
 
 TEST_F(MessageLayer, ReceivedFramesAreSortedByModule) {
@@ -93,9 +95,12 @@ TEST_F(MessageLayer, ReceivedFramesAreSortedByModule) {
 }
 
 TEST_F(MessageLayer, ClearingASlotDropsAFrameCutShort) {
+    // The cut frame comes in one piece with a whole one, so once the whole
+    // one is out the cut one is in the parser.
     const Bytes cut = frame(0, Bytes(10, 'z'));
-    ASSERT_TRUE(peer.send(Bytes(cut.begin(), cut.begin() + 8)));
-    EXPECT_FALSE(loopback::within(100, [&] { return next() != "none"; }));
+    ASSERT_TRUE(peer.send(frame(0, loopback::text("whole")) + Bytes(cut.begin(), cut.begin() + 8)));
+    ASSERT_EQ(await(), "whole");
+    EXPECT_EQ(next(), "none");
     tools->clearMessages(0);
     ASSERT_TRUE(peer.send(frame(0, loopback::text("ok"))));
     EXPECT_EQ(await(), "ok");

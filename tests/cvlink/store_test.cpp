@@ -64,6 +64,21 @@ TEST_F(Store, ByteLimitRefusesAndReports) {
     EXPECT_TRUE(store->storeMessage(message(1000), 0));
 }
 
+TEST_F(Store, EmptyMessagesCountAgainstTheLimitToo) {
+    // 1024 bytes hold at most 16 messages, however small.
+    for (int i = 0; i < 16; ++i) EXPECT_TRUE(store->storeMessage(message(0), 0));
+    logText();
+    EXPECT_FALSE(store->storeMessage(message(0), 5));
+    EXPECT_EQ(logText(),
+              "Discarding a received message because of insufficient buffer space.\n"
+              "Max number of messages is 16. Stored messages are 16.\n");
+    EXPECT_EQ(take(0), 0);
+    EXPECT_TRUE(store->storeMessage(message(0), 5)) << "reading one makes room for one";
+    store->clear();
+    EXPECT_EQ(store->getStoredCount(), 0);
+    EXPECT_TRUE(store->storeMessage(message(1024), 0));
+}
+
 TEST_F(Store, OrderPerTypeAndTypesIndependent) {
     for (uint8_t i = 1; i <= 3; ++i) {
         store->storeMessage(message(i), 7);

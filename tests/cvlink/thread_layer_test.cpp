@@ -246,8 +246,14 @@ TEST(NetworkEngine, EachSlotIsHandedOutOnceFromTheStart) {
         if (slot >= 0) s.release();  // the slot owns it now
     }
     EXPECT_EQ(got, std::vector<int>({0, 1, 2, 3, -3, -3}));
-    // A slot that holds a socket never opens for a second claim.
-    EXPECT_FALSE(loopback::within(300, [&] { return e.findConnectThread(socks[4].get()) >= 0; }));
+    // A slot that holds a socket never opens for a second claim, but opens
+    // again once its connection has gone.
+    EXPECT_EQ(e.findConnectThread(socks[4].get()), -3);
+    far[2].close();
+    int slot = -3;
+    ASSERT_TRUE(loopback::within(5000, [&] { return (slot = e.findConnectThread(socks[4].get())) >= 0; }));
+    socks[4].release();
+    EXPECT_EQ(slot, 2) << "no other slot opened meanwhile";
 }
 
 TEST(NetworkEngine, BlockingConnect) {

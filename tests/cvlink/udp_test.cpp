@@ -360,14 +360,15 @@ protected:
     // closed by the server, and then tried again.
     void arriveOnSlot0(RawPeer& peer) {
         bool placed = false;
-        for (int attempt = 0; attempt < 5 && !placed; ++attempt) {
+        loopback::within(3000, [&] {
             clock.advanceMs(2000);
-            ASSERT_TRUE(peer.connectTo(port));
+            if (!peer.connectTo(port)) return false;
             within2s([&] {
                 placed = server->getRemoteAddr(0) == "127.0.0.1";
                 return placed || peer.closedWithin(0);
             });
-        }
+            return placed;
+        });
         EXPECT_TRUE(placed) << "slot 0 never took a connection";
     }
     // A raw peer on slot 0 that joins with the offer and port given; the UDP

@@ -1,6 +1,7 @@
 #include "corvel/lowlevel/CvBytes.h"
 
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include <zlib.h>
@@ -8,6 +9,10 @@
 namespace {
 
 constexpr uint32_t kChunk = 1024;
+// Bytes taken off the front are given back once they are this many and half the block.
+constexpr uint32_t kCompactAt = 4096;
+// Room made in front when something is prepended to a buffer that has none.
+constexpr uint32_t kFrontRoom = 16;
 constexpr uint32_t kPolynomial = 0x04C11DB7u;
 
 constexpr std::array<uint32_t, 256> makeCrcTable() {
@@ -31,7 +36,7 @@ struct CvBytes::ZWork {
     uint8_t in[kChunk];
     uint8_t out[kChunk];
     uint32_t position = 0;
-    std::deque<uint8_t> result;
+    std::vector<uint8_t> result;
 
     void resetOutput() {
         strm.next_out = out;
@@ -41,39 +46,88 @@ struct CvBytes::ZWork {
 
 CvBytes::CvBytes() : errMsg("AllOK") {}
 
-std::string CvBytes::getAsString() const { return std::string(data.begin(), data.end()); }
+std::string CvBytes::getAsString() const { return std::string(reinterpret_cast<const char*>(bytes()), size()); }
 
 uint8_t CvBytes::getByte(int32_t pos) const {
-    if (pos < 0 || static_cast<uint32_t>(pos) >= data.size()) throw std::out_of_range("CvBytes::getByte");
-    return data[static_cast<size_t>(pos)];
+    if (pos < 0 || static_cast<uint32_t>(pos) >= size()) throw std::out_of_range("CvBytes::getByte");
+    return store[head + static_cast<uint32_t>(pos)];
 }
 
 void CvBytes::setByte(int32_t pos, uint8_t value) {
-    if (pos < 0 || static_cast<uint32_t>(pos) >= data.size()) return;
-    data[static_cast<size_t>(pos)] = value;
+    if (pos < 0 || static_cast<uint32_t>(pos) >= size()) return;
+    store[head + static_cast<uint32_t>(pos)] = value;
 }
 
 bool CvBytes::removeFront(int32_t count) {
-    if (static_cast<int64_t>(count) > static_cast<int64_t>(data.size())) {
-        data.clear();
+    if (static_cast<int64_t>(count) > static_cast<int64_t>(size())) {
+        clear();
         return false;
     }
-    if (count > 0) data.erase(data.begin(), data.begin() + count);
+    if (count <= 0) return true;
+    head += static_cast<uint32_t>(count);
+    if (head == store.size()) {
+        clear();
+    } else if (head >= kCompactAt && head >= store.size() / 2) {
+        // Most of the block lies in front: give it back rather than keep it.
+        store.erase(store.begin(), store.begin() + head);
+        head = 0;
+    }
     return true;
 }
 
 bool CvBytes::canRead(int32_t pos, uint32_t count) const {
-    return pos >= 0 && static_cast<uint64_t>(pos) + count <= data.size();
+    return pos >= 0 && static_cast<uint64_t>(pos) + count <= size();
 }
 
-void CvBytes::appendString(const std::string& text) { data.insert(data.end(), text.begin(), text.end()); }
+bool CvBytes::copyOut(int32_t pos, uint32_t count, uint8_t* out) const {
+    if (!canRead(pos, count)) return false;
+    if (count > 0) std::memcpy(out, bytes() + pos, count);
+    return true;
+}
 
-void CvBytes::insertString(const std::string& text) { data.insert(data.begin(), text.begin(), text.end()); }
+void CvBytes::appendBytes(const uint8_t* from, uint32_t count) {
+    if (count > 0) store.insert(store.end(), from, from + count);
+}
+
+void CvBytes::moveFrontFrom(CvBytes& source, uint32_t count) {
+    if (count > source.size()) count = source.size();
+    if (count == 0) return;
+    if (count == source.size() && size() == 0 && &source != this) {
+        store.swap(source.store);
+        std::swap(head, source.head);
+        source.clear();
+        return;
+    }
+    appendBytes(source.bytes(), count);
+    source.removeFront(static_cast<int32_t>(count));
+}
+
+void CvBytes::prependBytes(const uint8_t* from, uint32_t count) {
+    if (count == 0) return;
+    if (head < count) {
+        // Room in front for this and for the next few identifiers.
+        const uint32_t room = count + kFrontRoom;
+        std::vector<uint8_t> grown(room + size());
+        if (size() > 0) std::memcpy(grown.data() + room, bytes(), size());
+        store.swap(grown);
+        head = room;
+    }
+    head -= count;
+    std::memmove(store.data() + head, from, count);
+}
+
+void CvBytes::appendString(const std::string& text) {
+    appendBytes(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()));
+}
+
+void CvBytes::insertString(const std::string& text) {
+    prependBytes(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()));
+}
 
 bool CvBytes::rangeValid(const CvBytes* source, int32_t first, int32_t count) {
     const int64_t last = static_cast<int64_t>(first) + count - 1;
     // last is compared as an unsigned number: below zero it lies far past the end.
-    if (source == nullptr || first < 0 || last < 0 || static_cast<uint64_t>(last) >= source->data.size()) {
+    if (source == nullptr || first < 0 || last < 0 || static_cast<uint64_t>(last) >= source->size()) {
         errMsg = "Invalid index given";
         return false;
     }
@@ -82,8 +136,13 @@ bool CvBytes::rangeValid(const CvBytes* source, int32_t first, int32_t count) {
 
 bool CvBytes::append(const CvBytes* source, int32_t first, int32_t count) {
     if (!rangeValid(source, first, count)) return false;
-    const int64_t last = static_cast<int64_t>(first) + count - 1;
-    for (int64_t i = first; i <= last; ++i) data.push_back(source->data[static_cast<size_t>(i)]);
+    if (count <= 0) return true;
+    if (source == this) {
+        const std::vector<uint8_t> copy(bytes() + first, bytes() + first + count);  // the block may move as it grows
+        appendBytes(copy.data(), static_cast<uint32_t>(count));
+    } else {
+        appendBytes(source->bytes() + first, static_cast<uint32_t>(count));
+    }
     return true;
 }
 
@@ -93,15 +152,12 @@ bool CvBytes::append(const CvBytes* source) {
 
 bool CvBytes::insert(const CvBytes* source, int32_t first, int32_t count) {
     if (!rangeValid(source, first, count)) return false;
-    const int64_t last = static_cast<int64_t>(first) + count - 1;
-    if (last < first) return true;
-    auto from = source->data.begin() + first;
-    auto to = source->data.begin() + last + 1;
+    if (count <= 0) return true;
     if (source == this) {
-        std::vector<uint8_t> copy(from, to);  // our own indices move as we push
-        data.insert(data.begin(), copy.begin(), copy.end());
+        const std::vector<uint8_t> copy(bytes() + first, bytes() + first + count);
+        prependBytes(copy.data(), static_cast<uint32_t>(count));
     } else {
-        data.insert(data.begin(), from, to);
+        prependBytes(source->bytes() + first, static_cast<uint32_t>(count));
     }
     return true;
 }
@@ -128,8 +184,9 @@ uint32_t CvBytes::reflect(uint32_t value, int bits) {
 
 uint32_t CvBytes::crc32() const {
     uint32_t reg = 0xFFFFFFFFu;
-    for (uint8_t b : data) {
-        const uint32_t r = reflect(b, 8);
+    const uint8_t* p = bytes();
+    for (uint32_t i = 0; i < size(); ++i) {
+        const uint32_t r = reflect(p[i], 8);
         reg = (reg << 8) ^ crcTable[((reg >> 24) ^ r) & 0xFFu];
     }
     return ~reflect(reg, 32);
@@ -142,8 +199,10 @@ void CvBytes::appendZlibMessage(const ZWork& w) {
 }
 
 void CvBytes::fillCompressionInput(ZWork& w) {
-    uint32_t n = 0;
-    while (n < kChunk && w.position < data.size()) w.in[n++] = data[w.position++];
+    uint32_t n = size() - w.position;
+    if (n > kChunk) n = kChunk;
+    if (n > 0) std::memcpy(w.in, bytes() + w.position, n);
+    w.position += n;
     w.strm.next_in = w.in;
     w.strm.avail_in = n;
 }
@@ -166,7 +225,7 @@ bool CvBytes::initializeDeflation(ZWork& w, int level) {
 }
 
 bool CvBytes::runDeflation(ZWork& w) {
-    while (w.position < data.size()) {
+    while (w.position < size()) {
         fillCompressionInput(w);
         while (w.strm.avail_in > 0) {
             if (w.strm.avail_out == 0) {
@@ -215,7 +274,7 @@ bool CvBytes::endDeflation(ZWork& w, bool report) {
 
 bool CvBytes::compress(int level) {
     errMsg = "Compressing... ";
-    if (data.empty()) {
+    if (size() == 0) {
         errMsg += "No data to compress.";
         return false;
     }
@@ -224,7 +283,8 @@ bool CvBytes::compress(int level) {
     bool ok = runDeflation(w) && finishDeflation(w);
     ok = endDeflation(w, ok) && ok;
     if (!ok) return false;
-    data.swap(w.result);
+    store.swap(w.result);
+    head = 0;
     errMsg += "Success";
     return true;
 }
@@ -279,7 +339,7 @@ bool CvBytes::endInflation(ZWork& w, bool report) {
 
 bool CvBytes::decompress() {
     errMsg = "Decompressing... ";
-    if (data.empty()) {
+    if (size() == 0) {
         errMsg += "No data to compress.";
         return false;
     }
@@ -288,6 +348,7 @@ bool CvBytes::decompress() {
     bool ok = runInflation(w);
     ok = endInflation(w, ok) && ok;
     if (!ok) return false;
-    data.swap(w.result);
+    store.swap(w.result);
+    head = 0;
     return true;
 }

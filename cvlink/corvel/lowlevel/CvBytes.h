@@ -1,13 +1,15 @@
 // The byte buffer of every network message: bytes, text and numbers in network
 // byte order, taken off the front as they are read; zlib compression and CRC-32.
+// The bytes lie in one block with room kept in front of them, so appending,
+// taking off the front and prepending an identifier are block copies.
 #pragma once
 
 #include <cstdint>
 #include <array>
 #include <cstring>
-#include <deque>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "corvel/lowlevel/GlobalSettings.h"
 #include "corvel/lowlevel/Object.h"
@@ -23,8 +25,11 @@ public:
     CvBytes& operator=(const CvBytes&) = default;
     ~CvBytes() override = default;
 
-    uint32_t size() const { return static_cast<uint32_t>(data.size()); }
-    void clear() { data.clear(); }
+    uint32_t size() const { return static_cast<uint32_t>(store.size() - head); }
+    void clear() {
+        store.clear();
+        head = 0;
+    }
     std::string getErrMsg() const { return errMsg; }
     std::string getAsString() const;
 
@@ -40,14 +45,22 @@ public:
 
     uint32_t crc32() const;
 
-    void appendByte(uint8_t b) { data.push_back(b); }
+    void appendByte(uint8_t b) { store.push_back(b); }
+    void appendBytes(const uint8_t* bytes, uint32_t count);
+    // The held bytes as one block, valid until the buffer next changes.
+    const uint8_t* bytes() const { return store.data() + head; }
+    // Copies count bytes from pos on into out; false, copying nothing, when
+    // they are not all there.
+    bool copyOut(int32_t pos, uint32_t count, uint8_t* out) const;
+    // Moves up to count bytes from the front of source to the back of this buffer.
+    void moveFrontFrom(CvBytes& source, uint32_t count);
     void appendString(const std::string& text);
     bool append(const CvBytes* source, int32_t first, int32_t count);
     bool append(const CvBytes& source, int32_t first, int32_t count) { return append(&source, first, count); }
     bool append(const CvBytes* source);
     bool append(const CvBytes& source) { return append(&source); }
 
-    void insertByte(uint8_t b) { data.push_front(b); }
+    void insertByte(uint8_t b) { prependBytes(&b, 1); }
     void insertString(const std::string& text);
     bool insert(const CvBytes* source, int32_t first, int32_t count);
     bool insert(const CvBytes& source, int32_t first, int32_t count) { return insert(&source, first, count); }
@@ -77,8 +90,25 @@ public:
 private:
     template <typename T>
     void unpack(int32_t pos, T& out) const;
+    // Network order and the host's differ only in direction: one swap serves both ways.
+    static void swapToHost(unsigned char* raw, size_t n) {
+        if (!cvlink::GlobalSettings::getIsLittleEndian()) return;
+        if (n == 4) {
+            uint32_t v;
+            std::memcpy(&v, raw, 4);
+            v = __builtin_bswap32(v);
+            std::memcpy(raw, &v, 4);
+            return;
+        }
+        for (size_t i = 0; i < n / 2; ++i) {
+            const unsigned char t = raw[i];
+            raw[i] = raw[n - 1 - i];
+            raw[n - 1 - i] = t;
+        }
+    }
 
     bool rangeValid(const CvBytes* source, int32_t first, int32_t count);
+    void prependBytes(const uint8_t* bytes, uint32_t count);
 
     // One compression run: the zlib stream, its two chunks, the result so far.
     struct ZWork;
@@ -93,7 +123,8 @@ private:
     void emptyCompressionOutput(ZWork& w, uint32_t count);
     void appendZlibMessage(const ZWork& w);
 
-    std::deque<uint8_t> data;
+    std::vector<uint8_t> store;  // the bytes are store[head ..]
+    uint32_t head = 0;
     std::string errMsg;
 
     static std::array<uint32_t, 256> crcTable;
@@ -108,24 +139,21 @@ uint32_t CvBytes::appendVariable(T value) {
     } else {
         unsigned char raw[sizeof(T)];
         std::memcpy(raw, &value, sizeof(T));
-        if (cvlink::GlobalSettings::getIsLittleEndian()) {
-            for (size_t i = sizeof(T); i > 0; --i) appendByte(raw[i - 1]);
-        } else {
-            for (size_t i = 0; i < sizeof(T); ++i) appendByte(raw[i]);
-        }
+        swapToHost(raw, sizeof(T));
+        appendBytes(raw, sizeof(T));
         return sizeof(T);
     }
 }
 
 template <typename T>
 void CvBytes::unpack(int32_t pos, T& out) const {
+    const uint8_t* at = bytes() + pos;
     if constexpr (std::is_same<T, bool>::value) {
-        out = data[static_cast<size_t>(pos)] != 0;
+        out = *at != 0;
     } else {
         unsigned char raw[sizeof(T)];
-        const bool little = cvlink::GlobalSettings::getIsLittleEndian();
-        for (size_t i = 0; i < sizeof(T); ++i)
-            raw[little ? sizeof(T) - 1 - i : i] = data[static_cast<size_t>(pos) + i];
+        std::memcpy(raw, at, sizeof(T));
+        swapToHost(raw, sizeof(T));
         std::memcpy(&out, raw, sizeof(T));
     }
 }

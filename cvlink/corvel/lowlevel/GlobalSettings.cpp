@@ -26,7 +26,6 @@ int32_t GlobalSettings::getIPVersion() { return ipVersion; }
 
 void GlobalSettings::setIsLittleEndian(bool little) { isLittleEndian = little; }
 
-bool GlobalSettings::getIsLittleEndian() { return isLittleEndian; }
 
 int GlobalSettings::getAFVersion() {
     if (ipVersion == 4) return qv::sock::familyInet();

@@ -22,7 +22,8 @@ public:
     static int32_t getIPVersion();
 
     static void setIsLittleEndian(bool little);
-    static bool getIsLittleEndian();
+    // Inline: every packed and unpacked number asks.
+    static bool getIsLittleEndian() { return isLittleEndian; }
 
     // The platform's address family for the IP version.
     static int getAFVersion();

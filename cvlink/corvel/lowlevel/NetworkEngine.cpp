@@ -1,5 +1,6 @@
 #include "corvel/lowlevel/NetworkEngine.h"
 
+#include <algorithm>
 #include <new>
 
 #include "corvel/lowlevel/CvTime.h"
@@ -12,11 +13,14 @@ using cvlink::TCPSock;
 
 namespace {
 
-constexpr long kWaitForSocketMs = 100;
-constexpr long kListenIdleMs = 100;
 constexpr uint32_t kReusePauseMs = 2000;
-constexpr long kPauseStepMs = 10;
+// While something is due at a time on the library's clock (a pause, a
+// handshake limit) a waiting thread looks at the clock this often, and while
+// an idle or rate window of whole seconds runs, this often.
+constexpr int kDeadlineLookMs = 10;
+constexpr int kSecondsLookMs = 100;
 constexpr long kMaxReceiveKBps = 2097152;
+
 
 cvlink::CV_P_THREADPARAM newParam(SharedMemory* memory, int value, const char* failText) {
     auto* p = new (std::nothrow) cvlink::CV_THREADPARAM();
@@ -26,12 +30,20 @@ cvlink::CV_P_THREADPARAM newParam(SharedMemory* memory, int value, const char* f
     return p;
 }
 
+// Waits for the slot's wake-up or at most ms (negative: no limit).
+void waitForWake(SharedMemory* sm, int slot, int ms) {
+    qv::sock::Readiness ready;
+    int err = 0;
+    if (!qv::sock::waitReady(qv::sock::kInvalidHandle, false, false, sm->slotWake(slot), ms, ready, err))
+        GlobalSettings::handleError("NetworkEngine: waiting for a wake-up failed");
+}
+
 // The pause before a slot that served a connection can take the next one.
 // It is measured on the library's clock and cut short when the engine goes.
-void pauseBeforeReuse(SharedMemory* sm) {
+void pauseBeforeReuse(SharedMemory* sm, int slot) {
     CvTime since;
     since.updateTime();
-    while (!sm->getKillThreads() && since.timeElapsed() < kReusePauseMs) NetworkEngine::cvSleep(kPauseStepMs);
+    while (!sm->getKillThreads() && since.timeElapsed() < kReusePauseMs) waitForWake(sm, slot, kDeadlineLookMs);
 }
 
 }  // namespace
@@ -40,6 +52,7 @@ NetworkEngine::NetworkEngine() : sharedMemory(new SharedMemory()), errMsg("AllOK
 
 NetworkEngine::~NetworkEngine() {
     sharedMemory->setKillThreads(true);
+    sharedMemory->wakeAllSlots();
     joinListenerThread();
     if (sharedMemory->getIsInitialized()) {
         // One after the other: no limit on how many threads are waited for.
@@ -110,6 +123,16 @@ bool NetworkEngine::setHandshakeTimeout(int ms) {
     return true;
 }
 
+bool NetworkEngine::setMaxPendingPerAddress(int n) {
+    if (!setupAllowed("setMaxPendingPerAddress must be called before initialize()")) return false;
+    if (n < 0) {
+        errMsg = "The number of pending connections per address can't be negative";
+        return false;
+    }
+    sharedMemory->setMaxPendingPerAddress(n);
+    return true;
+}
+
 bool NetworkEngine::initialize() {
     if (sharedMemory->getIsInitialized()) {
         errMsg = "This NetworkEngine was already initialized!";
@@ -169,6 +192,7 @@ void NetworkEngine::disableTCPListen() {
 bool NetworkEngine::joinListenerThread() {
     if (sharedMemory->getTcpListenerStatus() == CV_NOT_RUNNING) return false;
     sharedMemory->setKillListener(true);
+    sharedMemory->wakeListener();
     int err = 0;
     if (!qv::thread::joinThread(listenerThread, err))
         GlobalSettings::handleError("NetworkEngine::~NetworkEngine() WaitForSingleObject");
@@ -218,8 +242,21 @@ bool NetworkEngine::validSlot(int slot) const {
 }
 
 bool NetworkEngine::sendData(int slot, CvBytes* bytes) {
-    if (bytes == nullptr || !validSlot(slot)) return false;
-    if (sharedMemory->sendBufferAddData(slot, bytes)) return true;
+    CvBytes none;
+    return bytes != nullptr && sendData(slot, *bytes, none);
+}
+
+bool NetworkEngine::sendData(int slot, CvBytes& first, CvBytes& second) {
+    if (!validSlot(slot)) return false;
+    int sent = sharedMemory->sendAtOnce(slot, first, second);
+    if (sent == static_cast<int>(first.size() + second.size())) return true;
+    // What the socket did not take is queued for the socket thread.
+    CvBytes restFirst, restSecond;
+    const int fromFirst = std::min<int>(sent, static_cast<int>(first.size()));
+    restFirst.append(first, fromFirst, static_cast<int32_t>(first.size()) - fromFirst);
+    sent -= fromFirst;
+    restSecond.append(second, sent, static_cast<int32_t>(second.size()) - sent);
+    if (sharedMemory->sendBufferAddData(slot, &restFirst, &restSecond)) return true;
     disconnectThread(slot);
     return false;
 }
@@ -227,6 +264,10 @@ bool NetworkEngine::sendData(int slot, CvBytes* bytes) {
 void NetworkEngine::getData(int slot, CvBytes* out) {
     if (out == nullptr || !validSlot(slot)) return;
     sharedMemory->recvBufferGetData(slot, out);
+}
+
+void NetworkEngine::getData(int slot, CvBytes& out, uint32_t max) {
+    if (validSlot(slot)) sharedMemory->recvBufferGetData(slot, &out, max);
 }
 
 bool NetworkEngine::isConnected(int slot) { return validSlot(slot) && !sharedMemory->theClientsNULL(slot); }
@@ -276,6 +317,33 @@ SharedMemory* NetworkEngine::takeParam(void* param, const char* nullText, int& v
     return sm;
 }
 
+// A connection from an address that already has its share of connections
+// waiting for their handshake is not taken: one address cannot fill the slots.
+bool NetworkEngine::mayTakeFrom(SharedMemory* sm, const std::string& ip) {
+    const int limit = sm->getMaxPendingPerAddress();
+    if (limit <= 0 || sm->getHandshakeTimeout() <= 0) return true;
+    int pending = 0;
+    for (int slot = 0; slot < sm->getMaxConnections(); ++slot) {
+        std::string remote;
+        if (sm->getRemoteIP(slot, remote) && remote == ip && !sm->getHandshakeDone(slot)) ++pending;
+    }
+    return pending < limit;
+}
+
+// The first slot that can be claimed takes the socket; without one, or from
+// an address over its share, the connection is closed at once.
+void NetworkEngine::placeConnection(SharedMemory* sm, TCPSock* sock) {
+    if (mayTakeFrom(sm, sock->getRemoteIP())) {
+        for (int slot = 0; slot < sm->getMaxConnections(); ++slot) {
+            if (sm->isThreadAvailable(slot)) {
+                sm->setTheClients(slot, sock);
+                return;
+            }
+        }
+    }
+    delete sock;
+}
+
 unsigned NetworkEngine::listenFunc(void* param) {
     int port = 0;
     SharedMemory* sm = takeParam(param, "NetworkEngine::listenFunc(): got a NULL parameter", port);
@@ -287,32 +355,47 @@ unsigned NetworkEngine::listenFunc(void* param) {
         return 0;
     }
     sm->setTcpListenerStatus(CV_RUNNING);
-    const int n = sm->getMaxConnections();
     while (!sm->getKillListener()) {
+        qv::sock::clearWake(sm->listenerWake());
         bool ok = true;
-        TCPSock* sock = listener->acceptConnection(ok);
-        bool placed = false;
-        if (sock != nullptr) {
-            for (int slot = 0; slot < n && !placed; ++slot) {
-                if (sm->isThreadAvailable(slot)) {
-                    sm->setTheClients(slot, sock);
-                    placed = true;
-                }
-            }
-            if (!placed) delete sock;  // no free slot: the connection is closed at once
-        } else if (!ok) {
+        // Every waiting connection is taken or closed at once, so that none
+        // is left queued while the slots are full.
+        if (TCPSock* sock = listener->acceptConnection(ok)) {
+            placeConnection(sm, sock);
+            continue;
+        }
+        int waitMs = -1;
+        if (!ok) {
             // What went wrong is kept, but a failed accept (a peer that went
             // away, descriptors running short) must not end the listening.
             sm->setListenErr(listener->getErrMsg());
+            waitMs = kSecondsLookMs;
         }
-        if (placed)
-            yieldThread();
-        else
-            cvSleep(kListenIdleMs);
+        qv::sock::Readiness ready;
+        int err = 0;
+        if (!qv::sock::waitReady(listener->handle(), true, false, sm->listenerWake(), waitMs, ready, err))
+            GlobalSettings::handleError("NetworkEngine::listenFunc(): waiting failed");
     }
     delete listener;
     return 0;
 }
+
+namespace {
+
+// What a socket thread keeps across the passes of one connection.
+struct Pass {
+    bool active = true;
+    bool traffic = false;
+    bool sendBlocked = false;
+    bool mayRead = false;
+    bool idleArmed = false;
+    int64_t idleSince = 0;
+    unsigned long receivedThisSecond = 0;
+    int64_t currentSecond = 0;
+    bool awaitingHandshake = false;
+};
+
+}  // namespace
 
 unsigned NetworkEngine::socketFunc(void* param) {
     int slot = 0;
@@ -320,88 +403,101 @@ unsigned NetworkEngine::socketFunc(void* param) {
     const int chunkSize = sm->getBufferSize();
     std::vector<unsigned char> recvChunk(static_cast<size_t>(chunkSize));
     std::vector<unsigned char> sendChunk(static_cast<size_t>(chunkSize));
-
-    bool socketSeen = false;
-    bool active = true;
-    bool traffic = false;
-    bool idleArmed = false;
-    int64_t idleSince = 0;
-    unsigned long receivedThisSecond = 0;
-    int64_t currentSecond = 0;
+    const qv::sock::Handle wake = sm->slotWake(slot);
+    const uint32_t handshakeLimit = static_cast<uint32_t>(sm->getHandshakeTimeout());
 
     while (!sm->getKillThreads()) {
         sm->makeThreadAvailable(slot);
-        while (!socketSeen && !sm->getKillThreads()) {
-            if (!sm->theClientsNULL(slot)) socketSeen = true;
-            cvSleep(kWaitForSocketMs);
+        // A claimer that stores a socket wakes us.
+        for (;;) {
+            qv::sock::clearWake(wake);
+            if (sm->getKillThreads() || !sm->theClientsNULL(slot)) break;
+            waitForWake(sm, slot, -1);
         }
-        const uint32_t handshakeLimit = static_cast<uint32_t>(sm->getHandshakeTimeout());
-        bool awaitingHandshake = handshakeLimit > 0;
+        if (sm->getKillThreads()) break;
+        const qv::sock::Handle sock = sm->socketHandle(slot);
 
-        while (active && !sm->getKillThreads()) {
+        Pass p;
+        p.awaitingHandshake = handshakeLimit > 0;
+        while (p.active && !sm->getKillThreads()) {
+            // Whatever is asked of us from here on wakes the wait below.
+            qv::sock::clearWake(wake);
             int count = 0;
+            p.sendBlocked = false;
             if (sm->fillOutputBuffer(slot, count, sendChunk.data())) {
                 const int n = sm->sendMessage(slot, sendChunk.data(), count);
                 if (n > 0) {
-                    traffic = true;
+                    p.traffic = true;
                     sm->removeSentBytes(slot, n);
                 }
+                p.sendBlocked = n < count;
+                if (!sm->connectionIsOpen(slot)) p.active = false;
             }
 
             // At the receive limit the bytes wait in the socket until the
             // calling thread has taken what is here.
-            if (checkRecvRate(receivedThisSecond, sm) && sm->recvBufferGetSize(slot) < CV_MAX_RECV_BACKLOG) {
-                const int n = sm->recvMessage(slot, recvChunk.data(), receivedThisSecond);
-                if (!sm->connectionIsOpen(slot)) active = false;
+            p.mayRead = checkRecvRate(p.receivedThisSecond, sm) && sm->recvBufferGetSize(slot) < CV_MAX_RECV_BACKLOG;
+            if (p.active && p.mayRead) {
+                const int n = sm->recvMessage(slot, recvChunk.data(), p.receivedThisSecond);
+                if (!sm->connectionIsOpen(slot)) p.active = false;
                 if (n > 0) {
-                    traffic = true;
-                    receivedThisSecond += static_cast<unsigned long>(n);
+                    p.traffic = true;
+                    p.receivedThisSecond += static_cast<unsigned long>(n);
                     sm->recvBufferAddData(slot, recvChunk.data(), n);
                 }
             }
 
             const int64_t now = getEpochSeconds();
-            if (now > currentSecond) {
-                currentSecond = now;
-                receivedThisSecond = 0;
+            if (now > p.currentSecond) {
+                p.currentSecond = now;
+                p.receivedThisSecond = 0;
             }
 
-            if (sm->checkDisconnect(slot)) active = false;
+            if (sm->checkDisconnect(slot)) p.active = false;
 
             const int timeout = sm->getTimeoutSeconds();
             if (timeout > 0) {
-                if (traffic) {
-                    idleArmed = false;
-                } else if (!idleArmed) {
-                    idleArmed = true;
-                    idleSince = now;
-                } else if (static_cast<uint64_t>(now - idleSince) >= static_cast<uint64_t>(timeout)) {
-                    active = false;
+                if (p.traffic) {
+                    p.idleArmed = false;
+                } else if (!p.idleArmed) {
+                    p.idleArmed = true;
+                    p.idleSince = now;
+                } else if (static_cast<uint64_t>(now - p.idleSince) >= static_cast<uint64_t>(timeout)) {
+                    p.active = false;
                 }
             }
 
             // A peer that never finishes its handshake is dropped here, even
             // when nobody asks the engine about the slot.
-            if (awaitingHandshake) {
+            if (p.awaitingHandshake) {
                 if (sm->getHandshakeDone(slot))
-                    awaitingHandshake = false;
+                    p.awaitingHandshake = false;
                 else if (sm->connectedFor(slot) >= handshakeLimit)
-                    active = false;
+                    p.active = false;
             }
 
-            if (traffic)
+            if (!p.active) break;
+            if (p.traffic) {
+                p.traffic = false;
                 yieldThread();
-            else
-                cvSleep(1);
-            traffic = false;
+                continue;
+            }
+            // Nothing moved: wait for the socket or for a request. Something
+            // due at a time needs a look at the clock now and then.
+            int waitMs = -1;
+            if (timeout > 0 || !p.mayRead) waitMs = kSecondsLookMs;
+            if (p.awaitingHandshake) waitMs = kDeadlineLookMs;
+            qv::sock::Readiness ready;
+            int err = 0;
+            if (!qv::sock::waitReady(sock, p.mayRead, p.sendBlocked, wake, waitMs, ready, err))
+                GlobalSettings::handleError("NetworkEngine::socketFunc(): waiting failed");
         }
 
-        socketSeen = false;
-        active = true;
-        idleArmed = false;
-        receivedThisSecond = 0;
+        // Only a connection that finished its handshake holds its slot
+        // through the pause: one that never did gives it up at once.
+        const bool handshook = handshakeLimit == 0 || sm->getHandshakeDone(slot);
         sm->deleteTheClients(slot);
-        pauseBeforeReuse(sm);
+        if (handshook) pauseBeforeReuse(sm, slot);
         sm->sendBufferClearData(slot);
         sm->resetDisconnect(slot);
         sm->recvBufferClearData(slot);

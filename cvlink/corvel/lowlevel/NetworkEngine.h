@@ -41,6 +41,10 @@ public:
     // (setHandshakeDone) before its socket thread ends it; 0, the default,
     // means no limit.
     bool setHandshakeTimeout(int ms);
+    // Connections from one address that may wait for their handshake at once
+    // (0, the default, means no limit); a further one is closed as it comes.
+    // Counted only when a handshake timeout is set.
+    bool setMaxPendingPerAddress(int n);
 
     bool initialize();
     bool enableTCPListen(int port);
@@ -56,8 +60,12 @@ public:
     // limit, which also ends the slot's connection.
     bool sendData(int slot, CvBytes* bytes);
     bool sendData(int slot, CvBytes& bytes) { return sendData(slot, &bytes); }
+    // Two pieces queued as one: a frame's header and its body.
+    bool sendData(int slot, CvBytes& first, CvBytes& second);
     void getData(int slot, CvBytes* out);
     void getData(int slot, CvBytes& out) { getData(slot, &out); }
+    // At most max bytes; the rest stays for the next call.
+    void getData(int slot, CvBytes& out, uint32_t max);
 
     bool isConnected(int slot);
     bool isNewClient(int slot);
@@ -81,6 +89,8 @@ private:
     bool validSlot(int slot) const;
     bool setupAllowed(const char* text);
     static cvlink::SharedMemory* takeParam(void* param, const char* nullText, int& value);
+    static bool mayTakeFrom(cvlink::SharedMemory* sm, const std::string& ip);
+    static void placeConnection(cvlink::SharedMemory* sm, cvlink::TCPSock* sock);
 
     std::vector<qv::thread::ThreadHandle> socketThreads;
     qv::thread::ThreadHandle listenerThread;

@@ -14,8 +14,16 @@ void deleteAll(std::vector<T*>& v) {
     v.clear();
 }
 
-void copyIn(CvBytes& to, const unsigned char* data, int len) {
-    for (int i = 0; i < len; ++i) to.appendByte(data[i]);
+qv::sock::Handle newWake() {
+    int err = 0;
+    const qv::sock::Handle h = qv::sock::openWake(err);
+    if (h == qv::sock::kInvalidHandle) GlobalSettings::handleError("SharedMemory: eventfd " + GlobalSettings::intToStr(err));
+    return h;
+}
+
+void closeWake(qv::sock::Handle h) {
+    int err = 0;
+    qv::sock::closeHandle(h, err);  // nothing waits on it any more
 }
 
 }  // namespace
@@ -28,11 +36,21 @@ SharedMemory::SharedMemory()
       maxConnections(8),
       timeoutSeconds(60),
       handshakeTimeoutMs(0),
+      maxPendingPerAddress(0),
       killThreads(false),
       isInitialized(false),
-      killListener(false) {}
+      killListener(false) {
+    listenWake = newWake();
+}
 
-SharedMemory::~SharedMemory() { clearVectors(); }
+SharedMemory::~SharedMemory() {
+    clearVectors();
+    closeWake(listenWake);
+}
+
+void SharedMemory::wakeAllSlots() const {
+    for (qv::sock::Handle h : slotWakes) qv::sock::signalWake(h);
+}
 
 void SharedMemory::initialize() {
     clearVectors();
@@ -54,6 +72,7 @@ void SharedMemory::initialize() {
         recvBuffer.push_back(new CvBytes());
         sendBuffer.push_back(new CvBytes());
         disconnectMutex.push_back(new CvMutex());
+        slotWakes.push_back(newWake());
     }
 }
 
@@ -66,6 +85,8 @@ void SharedMemory::clearVectors() {
     deleteAll(recvBuffer);
     deleteAll(sendBuffer);
     connectedAt.clear();
+    for (qv::sock::Handle h : slotWakes) closeWake(h);
+    slotWakes.clear();
     threadAvailable.clear();
     clientIsNew.clear();
     disconnectFlag.clear();
@@ -103,6 +124,7 @@ void SharedMemory::setTheClients(int slot, TCPSock* sock) {
     CvLock lock(*socketMutex.at(slot));
     theClients.at(slot) = sock;
     connectedAt[slot].updateTime();
+    wakeSlot(slot);
 }
 
 uint32_t SharedMemory::connectedFor(int slot) {
@@ -124,6 +146,12 @@ void SharedMemory::deleteTheClients(int slot) {
 bool SharedMemory::connectionIsOpen(int slot) {
     CvLock lock(*socketMutex.at(slot));
     return theClients.at(slot)->connectionOpen();
+}
+
+qv::sock::Handle SharedMemory::socketHandle(int slot) {
+    CvLock lock(*socketMutex.at(slot));
+    TCPSock* s = theClients.at(slot);
+    return s ? s->handle() : qv::sock::kInvalidHandle;
 }
 
 bool SharedMemory::getRemoteIP(int slot, std::string& out) {
@@ -174,14 +202,21 @@ void SharedMemory::recvBufferClearData(int slot) {
 
 void SharedMemory::recvBufferAddData(int slot, unsigned char* data, int len) {
     CvLock lock(*bufferMutex.at(slot));
-    copyIn(*recvBuffer.at(slot), data, len);
+    if (len > 0) recvBuffer.at(slot)->appendBytes(data, static_cast<uint32_t>(len));
 }
 
-void SharedMemory::recvBufferGetData(int slot, CvBytes* out) {
-    CvLock lock(*bufferMutex.at(slot));
-    CvBytes* in = recvBuffer.at(slot);
-    if (in->size() > 0) out->append(in);
-    in->clear();
+void SharedMemory::recvBufferGetData(int slot, CvBytes* out) { recvBufferGetData(slot, out, UINT32_MAX); }
+
+void SharedMemory::recvBufferGetData(int slot, CvBytes* out, uint32_t max) {
+    bool wasFull = false;
+    {
+        CvLock lock(*bufferMutex.at(slot));
+        CvBytes* in = recvBuffer.at(slot);
+        wasFull = in->size() >= static_cast<uint32_t>(CV_MAX_RECV_BACKLOG);
+        out->moveFrontFrom(*in, max);
+    }
+    // A socket thread that stopped reading at the cap may read again.
+    if (wasFull) wakeSlot(slot);
 }
 
 int SharedMemory::sendBufferGetSize(int slot) {
@@ -195,23 +230,53 @@ void SharedMemory::sendBufferClearData(int slot) {
 }
 
 bool SharedMemory::sendBufferAddData(int slot, CvBytes* bytes) {
-    CvLock lock(*bufferMutex.at(slot));
-    CvBytes* queue = sendBuffer.at(slot);
-    if (bytes->size() == 0) return true;
-    if (static_cast<uint64_t>(queue->size()) + bytes->size() > static_cast<uint64_t>(CV_MAX_SEND_BACKLOG)) return false;
-    queue->append(bytes);
+    CvBytes none;
+    return sendBufferAddData(slot, bytes, &none);
+}
+
+bool SharedMemory::sendBufferAddData(int slot, CvBytes* first, CvBytes* second) {
+    {
+        CvLock lock(*bufferMutex.at(slot));
+        const uint64_t adding = static_cast<uint64_t>(first->size()) + second->size();
+        if (adding == 0) return true;
+        CvBytes* queue = sendBuffer.at(slot);
+        if (queue->size() + adding > static_cast<uint64_t>(CV_MAX_SEND_BACKLOG)) return false;
+        queue->appendBytes(first->bytes(), first->size());
+        queue->appendBytes(second->bytes(), second->size());
+    }
+    wakeSlot(slot);
     return true;
+}
+
+int SharedMemory::sendAtOnce(int slot, const CvBytes& first, const CvBytes& second) {
+    {
+        // Bytes still queued go first: then the socket thread sends these too.
+        CvLock lock(*bufferMutex.at(slot));
+        if (sendBuffer.at(slot)->size() > 0) return 0;
+    }
+    const uint32_t total = first.size() + second.size();
+    if (total == 0 || total > static_cast<uint32_t>(bufferSize)) return 0;
+    unsigned char frame[65535];
+    first.copyOut(0, first.size(), frame);
+    second.copyOut(0, second.size(), frame + first.size());
+    int n = 0;
+    {
+        CvLock lock(*socketMutex.at(slot));
+        TCPSock* s = theClients.at(slot);
+        if (s == nullptr || !s->connectionOpen()) return 0;
+        n = s->sendMessage(frame, static_cast<int>(total));
+    }
+    // A failed send closed the socket: its thread must see that now.
+    if (n == CV_NOTOPEN) wakeSlot(slot);
+    return n > 0 ? n : 0;
 }
 
 bool SharedMemory::fillOutputBuffer(int slot, int& count, unsigned char* chunk) {
     CvLock lock(*bufferMutex.at(slot));
     const CvBytes* queue = sendBuffer.at(slot);
-    count = 0;
     const int queued = static_cast<int>(queue->size());
-    while (count < queued && count < bufferSize) {
-        chunk[count] = queue->getByte(count);
-        ++count;
-    }
+    count = queued < bufferSize ? queued : bufferSize;
+    queue->copyOut(0, static_cast<uint32_t>(count), chunk);
     return queued > 0;
 }
 
@@ -235,8 +300,11 @@ bool SharedMemory::getClientIsNew(int slot) {
 }
 
 void SharedMemory::disconnectThread(int slot) {
-    CvLock lock(*disconnectMutex.at(slot));
-    disconnectFlag.at(slot) = true;
+    {
+        CvLock lock(*disconnectMutex.at(slot));
+        disconnectFlag.at(slot) = true;
+    }
+    wakeSlot(slot);
 }
 
 bool SharedMemory::checkDisconnect(int slot) {

@@ -14,6 +14,7 @@
 #include "corvel/lowlevel/CvTime.h"
 #include "corvel/lowlevel/Object.h"
 #include "corvel/lowlevel/TCPSock.h"
+#include "platform/sockets.h"
 
 enum CVThreadStatus {
     CV_NOT_RUNNING = 0,
@@ -53,6 +54,19 @@ public:
     // its socket thread ends it; 0 means no limit.
     int getHandshakeTimeout() const { return handshakeTimeoutMs; }
     void setHandshakeTimeout(int ms) { handshakeTimeoutMs = ms; }
+    // Connections from one address that may wait for their handshake at
+    // once; 0 means no limit. Counted only where handshakes are timed.
+    int getMaxPendingPerAddress() const { return maxPendingPerAddress; }
+    void setMaxPendingPerAddress(int n) { maxPendingPerAddress = n; }
+
+    // Wake-ups: each socket thread and the listener wait on their socket and
+    // on one of these, which the other threads signal when there is work.
+    // Made by initialize (the listener's by the constructor), fixed afterwards.
+    qv::sock::Handle slotWake(int slot) const { return slotWakes.at(static_cast<size_t>(slot)); }
+    void wakeSlot(int slot) const { qv::sock::signalWake(slotWake(slot)); }
+    void wakeAllSlots() const;
+    qv::sock::Handle listenerWake() const { return listenWake; }
+    void wakeListener() const { qv::sock::signalWake(listenWake); }
 
     // Flags polled without a lock.
     CVThreadStatus getTcpListenerStatus() const { return tcpListenerStatus.load(); }
@@ -81,6 +95,8 @@ public:
     bool theClientsNULL(int slot);
     void deleteTheClients(int slot);
     bool connectionIsOpen(int slot);
+    // The slot's socket handle, for its own thread to wait on.
+    qv::sock::Handle socketHandle(int slot);
     bool getRemoteIP(int slot, std::string& out);
     bool getRemotePort(int slot, int& out);
     int sendMessage(int slot, unsigned char* data, int len);
@@ -91,11 +107,21 @@ public:
     void recvBufferClearData(int slot);
     void recvBufferAddData(int slot, unsigned char* data, int len);
     void recvBufferGetData(int slot, CvBytes* out);
+    // The same for at most max bytes; the rest stays for the next call.
+    void recvBufferGetData(int slot, CvBytes* out, uint32_t max);
     int sendBufferGetSize(int slot);
     void sendBufferClearData(int slot);
     // False, with nothing queued, when the bytes would take the queue past
     // CV_MAX_SEND_BACKLOG.
     bool sendBufferAddData(int slot, CvBytes* bytes);
+    // Both pieces under one lock and one wake-up, so that the socket thread
+    // never sends a frame's header alone and then waits to send its body.
+    bool sendBufferAddData(int slot, CvBytes* first, CvBytes* second);
+    // Called by the calling thread: when nothing is queued, sends what the
+    // socket takes of the two pieces now, without a trip through the socket
+    // thread, and returns the count sent (0 when it sent nothing). Only the
+    // calling thread queues, so an empty queue means no byte can overtake.
+    int sendAtOnce(int slot, const CvBytes& first, const CvBytes& second);
     bool fillOutputBuffer(int slot, int& count, unsigned char* chunk);
     void removeSentBytes(int slot, int n);
     void setClientIsNew(int slot, bool isNew);
@@ -124,6 +150,8 @@ private:
     std::vector<CvMutex*> disconnectMutex;
     std::vector<char> disconnectFlag;
     std::vector<char> handshakeDone;
+    std::vector<qv::sock::Handle> slotWakes;
+    qv::sock::Handle listenWake;
     CvMutex listenMutex;
     std::string listenErr;
     std::atomic<CVThreadStatus> tcpListenerStatus;
@@ -132,6 +160,7 @@ private:
     int maxConnections;
     int timeoutSeconds;
     int handshakeTimeoutMs;
+    int maxPendingPerAddress;
     std::atomic<bool> killThreads;
     std::atomic<bool> isInitialized;
     std::atomic<bool> killListener;

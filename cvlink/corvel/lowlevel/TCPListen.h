@@ -21,6 +21,7 @@ public:
     // Null when nobody waits (ok stays true) or on failure (ok false).
     TCPSock* acceptConnection(bool& ok);
     std::string getErrMsg() const { return errMsg; }
+    qv::sock::Handle handle() const { return sock; }
 
 private:
     qv::sock::Handle sock;

@@ -30,6 +30,7 @@ public:
     void closeSocket();
     void cancelConnect();
     bool connectionOpen() const { return socketOpen && !closed; }
+    qv::sock::Handle handle() const { return sock; }
 
     std::string getRemoteIP() const { return remoteIP; }
     int getRemotePort() const { return remotePort; }

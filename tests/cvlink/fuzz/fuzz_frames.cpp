@@ -1,30 +1,85 @@
-// The frame parser meets a peer's bytes: whatever they are and however they are
-// split into pieces, it must neither fail nor deliver anything but what the
-// whole stream delivers.
+// The frame parser meets a peer's bytes. Whatever they are and however they
+// are cut into pieces, it must deliver exactly the frames that a plain scan of
+// the stream finds, and well-formed frames sent after the garbage must come
+// out intact.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "corvel/HeaderPro.h"
 
 namespace {
 
+using Bytes = std::vector<uint8_t>;
+
 struct Message {
     unsigned char type;
-    std::vector<uint8_t> body;
+    Bytes body;
     bool operator==(const Message& o) const { return type == o.type && body == o.body; }
 };
+
+// What an unfinished frame still waits for once its magic was seen.
+struct Wait {
+    size_t bytes = 0;  // 0: no frame under way
+    bool inHeader = false;
+};
+
+// The frame format read the simplest way: a frame starts wherever "COR"
+// stands, and after a byte that starts none the search goes on at the next
+// byte. The frames found, and what the last one still waits for.
+
+std::pair<std::vector<Message>, Wait> scan(const Bytes& s) {
+    std::vector<Message> out;
+    Wait need;
+    size_t i = 0;
+    while (i < s.size()) {
+        const size_t left = s.size() - i;
+        const bool magic = left >= 3 && s[i] == 'C' && s[i + 1] == 'O' && s[i + 2] == 'R';
+        if (!magic) {
+            // A magic cut off by the end of the stream is not decided yet.
+            const bool prefix = (left == 1 && s[i] == 'C') || (left == 2 && s[i] == 'C' && s[i + 1] == 'O');
+            if (prefix) break;
+            ++i;
+            continue;
+        }
+        if (left < 6) {
+            need = {6 - left, true};  // the rest of the header first: the body size is not known yet
+            break;
+        }
+        const size_t body = static_cast<size_t>(s[i + 4]) << 8 | s[i + 5];
+        if (left < 6 + body) {
+            need = {6 + body - left, false};
+            break;
+        }
+        out.push_back({s[i + 3], Bytes(s.begin() + static_cast<long>(i) + 6, s.begin() + static_cast<long>(i + 6 + body))});
+        i += 6 + body;
+    }
+    return {out, need};
+}
 
 void drain(cvlink::HeaderPro& p, std::vector<Message>& out) {
     unsigned char type = 0;
     while (CvBytes* m = p.getMessage(type)) {
         std::unique_ptr<CvBytes> own(m);
-        if (m->size() > 65535) __builtin_trap();
         Message got{type, {}};
         for (uint32_t i = 0; i < m->size(); ++i) got.body.push_back(m->getByte(static_cast<int32_t>(i)));
         out.push_back(got);
     }
+}
+
+void feed(cvlink::HeaderPro& p, const Bytes& s, size_t from, size_t n) {
+    CvBytes chunk;
+    for (size_t i = from; i < from + n && i < s.size(); ++i) chunk.appendByte(s[i]);
+    p.addData(chunk);
+}
+
+Bytes frame(uint8_t type, const Bytes& body) {
+    Bytes f = {'C', 'O', 'R', type, static_cast<uint8_t>(body.size() >> 8), static_cast<uint8_t>(body.size())};
+    f.insert(f.end(), body.begin(), body.end());
+    return f;
 }
 
 }  // namespace
@@ -33,38 +88,49 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     // The first byte chooses how the rest is cut into pieces.
     uint32_t state = data[0] * 2654435761u + 1;
-    const uint8_t* stream = data + 1;
-    const size_t len = size - 1;
+    Bytes stream(data + 1, data + size);
 
-    std::vector<Message> whole, pieces;
-    {
-        cvlink::HeaderPro p(nullptr);
-        CvBytes all;
-        for (size_t i = 0; i < len; ++i) all.appendByte(stream[i]);
-        p.addData(all);
-        drain(p, whole);
+    // Garbage, then filler that finishes a frame the garbage began, then
+    // frames a well-behaved peer sends.
+    for (;;) {
+        const Wait wait = scan(stream).second;
+        if (wait.bytes == 0) break;
+        // Missing length bytes are 0, so the body stays short; body bytes are 'x'.
+        stream.insert(stream.end(), wait.bytes, wait.inHeader ? 0 : 'x');
     }
-    cvlink::HeaderPro p(nullptr);
-    for (size_t at = 0; at < len;) {
+    const std::vector<Message> sent = {{3, {'o', 'k'}}, {0, {}}, {200, Bytes(300, 'C')}};
+    for (const Message& m : sent) {
+        const Bytes f = frame(m.type, m.body);
+        stream.insert(stream.end(), f.begin(), f.end());
+    }
+
+    const auto [expected, left] = scan(stream);
+    if (left.bytes != 0) __builtin_trap();
+
+    cvlink::HeaderPro whole(nullptr);
+    std::vector<Message> got;
+    feed(whole, stream, 0, stream.size());
+    drain(whole, got);
+    if (!(got == expected)) __builtin_trap();
+    if (got.size() < sent.size()) __builtin_trap();
+    if (!std::equal(sent.begin(), sent.end(), got.end() - static_cast<long>(sent.size()))) __builtin_trap();
+
+    cvlink::HeaderPro cut(nullptr);
+    std::vector<Message> pieces;
+    for (size_t at = 0; at < stream.size();) {
         state = state * 1103515245u + 12345u;
-        size_t n = 1 + (state >> 16) % 37;
-        CvBytes chunk;
-        for (size_t i = 0; i < n && at < len; ++i) chunk.appendByte(stream[at++]);
-        p.addData(chunk);
-        drain(p, pieces);
+        const size_t n = 1 + (state >> 16) % 37;
+        feed(cut, stream, at, n);
+        at += n;
+        drain(cut, pieces);
     }
-    if (!(whole == pieces)) __builtin_trap();
+    if (!(pieces == expected)) __builtin_trap();
 
     // A reset parser starts clean: a lone frame after it comes out as sent.
-    p.reset();
-    CvBytes frame;
-    frame.appendString("COR");
-    frame.appendByte(3);
-    frame.appendVariable<unsigned short>(2);
-    frame.appendString("ok");
-    p.addData(frame);
+    cut.reset();
+    feed(cut, frame(3, {'o', 'k'}), 0, 8);
     std::vector<Message> after;
-    drain(p, after);
-    if (after.size() != 1 || after[0].type != 3 || after[0].body != std::vector<uint8_t>{'o', 'k'}) __builtin_trap();
+    drain(cut, after);
+    if (after.size() != 1 || !(after[0] == sent[0])) __builtin_trap();
     return 0;
 }

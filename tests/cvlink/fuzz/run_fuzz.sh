@@ -1,23 +1,29 @@
 #!/bin/bash
 # Builds the connection library's fuzz targets with clang's libFuzzer and runs
-# each for a bounded number of inputs. Exits 77 (skipped) without clang.
+# each for a bounded number of inputs. Each run starts from the seeds kept in
+# corpus/<target> beside this script and from what earlier runs found (kept in
+# the work folder), with a fresh random seed that it prints; FUZZ_SEED=<n>
+# repeats a run. Without clang it exits 77 (skipped), or fails when
+# QV_REQUIRE_ALL=1, which the full test command sets.
 #   run_fuzz.sh <repository root> <work folder> [runs per target]
 set -u
 root=$1
 out=$2
 runs=${3:-20000}
 cxx=${FUZZ_CXX:-clang++}
+here="$root/tests/cvlink/fuzz"
+targets=(fuzz_frames fuzz_bytes fuzz_store fuzz_handshake fuzz_udp)
 
-if ! command -v "$cxx" >/dev/null 2>&1; then
-    echo "$cxx not found: fuzz targets skipped"
+skip() {
+    echo "$1"
+    [ "${QV_REQUIRE_ALL:-0}" = 1 ] && { echo "QV_REQUIRE_ALL=1: a skipped fuzz run fails"; exit 1; }
     exit 77
-fi
+}
+
+command -v "$cxx" >/dev/null 2>&1 || skip "$cxx not found: fuzz targets skipped"
 mkdir -p "$out/obj"
 echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' >"$out/probe.cpp"
-if ! "$cxx" -fsanitize=fuzzer "$out/probe.cpp" -o "$out/probe" 2>/dev/null; then
-    echo "$cxx cannot link libFuzzer: fuzz targets skipped"
-    exit 77
-fi
+"$cxx" -fsanitize=fuzzer "$out/probe.cpp" -o "$out/probe" 2>/dev/null || skip "$cxx cannot link libFuzzer: fuzz targets skipped"
 
 flags=(-std=c++17 -O1 -g -fno-omit-frame-pointer -I"$root" -I"$root/cvlink"
        -fsanitize=address,undefined -fno-sanitize-recover=undefined)
@@ -37,18 +43,20 @@ for p in "${pids[@]}"; do
     wait "$p" || { echo "compiling the library for fuzzing failed"; exit 1; }
 done
 
+seed=${FUZZ_SEED:-$(( $(od -An -N4 -tu4 /dev/urandom) % 2147483647 + 1 ))}
+echo "fuzz seed $seed (FUZZ_SEED=$seed repeats this run)"
 status=0
-for target in fuzz_frames fuzz_bytes; do
-    "$cxx" "${flags[@]}" -fsanitize=fuzzer "$root/tests/cvlink/fuzz/$target.cpp" "${objects[@]}" -lz -lpthread \
+for target in "${targets[@]}"; do
+    [ -f "$here/$target.cpp" ] || continue
+    "$cxx" "${flags[@]}" -fsanitize=fuzzer "$here/$target.cpp" "${objects[@]}" -lz -lpthread \
         -o "$out/$target" || { echo "building $target failed"; exit 1; }
-    corpus="$out/corpus_$target"
-    rm -rf "$corpus" && mkdir -p "$corpus"
-    # A start that already holds whole frames and a zlib stream.
-    printf '\x07COR\x00\x00\x02\x1b\x05CXCOR\xc8\x00\x00' >"$corpus/seed1"
-    printf 'x\x9c\xcbH\xcd\xc9\xc9\x07\x00\x06,\x02\x15' >"$corpus/seed2"
-    echo "== $target: $runs runs"
-    (cd "$out" && "./$target" -runs="$runs" -seed=1 -max_len=4096 -rss_limit_mb=2048 -print_final_stats=1 "$corpus") \
-        >"$out/$target.log" 2>&1 || status=1
+    found="$out/corpus_$target"  # new inputs land here and are kept for later runs
+    mkdir -p "$found"
+    seeds="$here/corpus/$target"
+    [ -d "$seeds" ] || seeds=""
+    echo "== $target: $runs runs, seed $seed"
+    (cd "$out" && "./$target" -runs="$runs" -seed="$seed" -max_len=4096 -max_total_time=30 -rss_limit_mb=2048 -print_final_stats=1 \
+        "$found" $seeds) >"$out/$target.log" 2>&1 || { status=1; echo "$target FAILED with seed $seed"; }
     tail -n 12 "$out/$target.log"
 done
 exit $status
