@@ -3,6 +3,8 @@
 #include "core/hooks.h"
 #include "core/map.h"
 #include "core/units.h"
+#include "present/draw.h"
+#include "present/minimap.h"
 #include "present/particle.h"
 #include "present/sound.h"
 
@@ -13,4 +15,11 @@ void install_core_hooks() {
         worldmap.draw_tiles(tx - worldmap.scroll_x, ty - worldmap.scroll_y, 1, 1, true);
     };
     core_hooks.redraw_unit = [](_unit& u) { u.draw(); };
+    core_hooks.particle_text = [](int x, int y, int kind, int color, const std::string& text) {
+        create_particle(x, y, kind, color, text);
+    };
+    core_hooks.banner = [](int y, int color, const std::string& text) {
+        create_particle(320 - normal.Width(text) / 2, y, 6, color, text);
+    };
+    core_hooks.minimap_changed = [] { minimap.create(false); };
 }

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/ai_types.h"
 #include "core/logic.h"
 #include "core/map.h"
 #include "core/ostrel.h"
