@@ -1,7 +1,29 @@
 // Network play: the state the rest of the game reads, and the network screens.
 #pragma once
 
-class netengine;
+#include "corvel/CorvelEngine.h"
+
+// The first byte of every game message (those the running game sends or reads).
+enum netids {
+    NET_PLAY = 5,
+    NET_QUIT = 6,
+    NET_MOVEUNIT = 32,
+    NET_MECHANIC_CAPTURE = 35,
+    NET_UNLOAD = 36,
+    NET_TELEPORT = 37,
+    NET_CLIENT_MOVEUNIT = 42,
+    NET_CLIENT_MECHCAP = 45,
+    NET_CLIENT_UNLOAD = 46,
+    NET_CLIENT_TELEPORT = 47,
+    NET_CLIENT_ATTACK = 48,
+};
+
+// The game's engine: the library's engine that can also send to every client.
+class netengine : public CorvelEngine {
+public:
+    // Sends data unchanged on every connected slot.
+    void broadcastTCP(CvBytes& data);
+};
 
 struct _netstuff {
     bool server = false;
@@ -18,3 +40,7 @@ bool init_networking();
 void stop_networking();
 // Screen 7: 7 to stay, 1 to start a network game, 0 for the title menu.
 int network();
+
+// On the host: to every client. On a client: to the host.
+void net_broadcast(CvBytes& data);
+void net_send_to_host(CvBytes& data);
