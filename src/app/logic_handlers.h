@@ -1,22 +1,14 @@
-// What the running game calls of the parts that arrive with their own work:
-// unit commands, the side panel, the general and build menus, the computer
-// player and network play. Their stand-ins are in logic_pending.cpp; the
-// turn machine enters none of their states until they are built.
+// What the running game calls of the other parts: the unit commands (built
+// in unit_orders.h), and the side panel, the general and build menus, the
+// computer player and network play, whose stand-ins are in logic_pending.cpp
+// until they arrive with their own work.
 #pragma once
 
 #include <string>
 
-struct _unit;
+#include "app/unit_orders.h"
 
-// Selecting, moving and ordering units; capture; unloading and teleporting.
-void nothing_happening();
-void unit_selected();
-void unit_moving();
-void mechanic_capping();
-void unit_unloading();
-void unit_teleporting();
-void teleport_animation(_unit* initunit, int tx, int ty);
-void draw_net_icon(int x, int y);
+struct _unit;
 
 // The side panel and the in-game menus.
 void do_sidebar(int p, _unit* u, bool drawonly, bool reset);

@@ -10,23 +10,6 @@ namespace {
 void nothing_happens() { game->state = NOTHING_HAPPENING; }
 }  // namespace
 
-// Arrives with its own work: the idle state does nothing yet.
-void nothing_happening() {}
-// Arrives with its own work.
-void unit_selected() { nothing_happens(); }
-// Arrives with its own work.
-void unit_moving() { nothing_happens(); }
-// Arrives with its own work.
-void mechanic_capping() { nothing_happens(); }
-// Arrives with its own work.
-void unit_unloading() { nothing_happens(); }
-// Arrives with its own work.
-void unit_teleporting() { nothing_happens(); }
-// Arrives with its own work.
-void teleport_animation(_unit*, int, int) { nothing_happens(); }
-// Arrives with its own work.
-void draw_net_icon(int, int) {}
-
 // Arrives with its own work.
 void do_sidebar(int, _unit*, bool, bool) {}
 // Arrives with its own work: the menu is cancelled at once.

@@ -13,6 +13,8 @@ struct _core_hooks {
     void (*particle)(int x, int y, int kind) = nullptr;  // a particle at world pixel (x, y)
     void (*redraw_tile)(int tx, int ty) = nullptr;       // the tile (tx, ty) with its unit, again
     void (*redraw_unit)(_unit& u) = nullptr;             // the unit, again
+    // A particle of a colour, with a text, at world pixel (x, y).
+    void (*particle_text)(int x, int y, int kind, int color, const std::string& text) = nullptr;
     // A floating text at line y, centred on x 320 in the normal font.
     void (*banner)(int y, int color, const std::string& text) = nullptr;
     void (*clear_particles)() = nullptr;
@@ -46,6 +48,9 @@ inline void hook_redraw_tile(int tx, int ty) {
 }
 inline void hook_redraw_unit(_unit& u) {
     if (core_hooks.redraw_unit) core_hooks.redraw_unit(u);
+}
+inline void hook_particle_text(int x, int y, int kind, int color, const std::string& text) {
+    if (core_hooks.particle_text) core_hooks.particle_text(x, y, kind, color, text);
 }
 inline void hook_banner(int y, int color, const std::string& text) {
     if (core_hooks.banner) core_hooks.banner(y, color, text);

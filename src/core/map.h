@@ -73,6 +73,18 @@ struct _map {
     void set_name(const std::string& n) { name = n; }
     bool in_bounds(int x, int y) const { return x >= 0 && x < l && y >= 0 && y < h; }
 
+    // Path maps: every tile's step becomes the least cost of reaching it from
+    // the start tile for player plyr and move type mtype (999 out of reach).
+    void create_pathmap(int plyr, int mtype, int startx, int starty);
+    void create_limited_pathmap(int plyr, int mtype, int startx, int starty, int limit);
+    void create_pathmap(int plyr, int mtype, int startx, int starty, bool limited);
+    // The same result by depth-first relaxation, one tile at a time: slow, but
+    // plain enough to check the fast search against.
+    void create_pathmap_recursive(int plyr, int mtype, int startx, int starty, bool limited);
+    void pathmap_recursive(int plyr, int mtype, int ox, int oy, int moves, bool limited);
+    void backup_pathmap();
+    void restore_pathmap();
+
     // The whole view, cleared first.
     void draw_tiles(bool showunits);
     // numx by numy view cells from view cell (gridx, gridy): all ground, then all units.

@@ -54,6 +54,19 @@ struct _unit {
     void erase_movelist() { mlist.clear(); }
     bool is_moving() const { return moving != 0; }
     void kill();
+
+    // Transport. Whether this carrier can take u aboard: same owner, a free
+    // usable slot, a kind it carries, and no cargo of u's that would be lost.
+    bool can_load_unit(const _unit* u) const;
+    // 0 when u was stored in a slot, -1 when it can't be.
+    int load_unit(const _unit* u);
+    // Whether slot n holds a unit that can be set down beside this carrier now.
+    bool can_unload_unit(int n) const;
+    // Sets the unit of slot unum down on (tx, ty); false, with the world
+    // unchanged, for a bad or empty slot, a tile off the map, or an owner
+    // without a free unit slot.
+    bool unload_unit(int unum, int tx, int ty);
+    int units_loaded() const;
     void set_tiles(int tx, int ty);
     void reposition(int offset_x, int offset_y) {
         x = short(x + offset_x);

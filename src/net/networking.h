@@ -16,6 +16,15 @@ enum netids {
     NET_CLIENT_ENDTURN = 40,
     NET_CLIENT_SURRENDER = 49,
     NET_PLAYER_SURRENDER = 54,
+    NET_MOVEUNIT = 32,
+    NET_MECHANIC_CAPTURE = 35,
+    NET_UNLOAD = 36,
+    NET_TELEPORT = 37,
+    NET_CLIENT_MOVEUNIT = 42,
+    NET_CLIENT_MECHCAP = 45,
+    NET_CLIENT_UNLOAD = 46,
+    NET_CLIENT_TELEPORT = 47,
+    NET_CLIENT_ATTACK = 48,
 };
 
 // The game's engine: the library's engine that can also send to every client.

@@ -16,6 +16,9 @@ void install_core_hooks() {
         worldmap.draw_tiles(tx - worldmap.scroll_x, ty - worldmap.scroll_y, 1, 1, true);
     };
     core_hooks.redraw_unit = [](_unit& u) { u.draw(); };
+    core_hooks.particle_text = [](int x, int y, int kind, int color, const std::string& text) {
+        create_particle(x, y, kind, color, text);
+    };
     core_hooks.banner = [](int y, int color, const std::string& text) {
         create_particle(320 - normal.Width(text) / 2, y, 6, color, text);
     };

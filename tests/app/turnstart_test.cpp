@@ -169,7 +169,8 @@ TEST_F(TurnStart, ComputerPlayerWithUnitsSkipsTheScrollToItsHq) {
         tick();
         EXPECT_EQ(game->state == SCROLLING, c.scrolls);
         EXPECT_EQ(input::mouse_x() == 320 && input::mouse_y() == 240, c.pointer_centred);
-        settle();
+        // Only the scroll is waited for: a computer player's turn runs on from here.
+        for (int i = 0; i < 400 && game->state == SCROLLING; ++i) tick();
         EXPECT_EQ(worldmap.scroll_x != 0, c.scrolls);
     }
 }
