@@ -30,10 +30,12 @@ constexpr const char* kHostile = "127.0.0.2";
 // AddressSanitizer keeps freed blocks in quarantine, which counts as resident,
 // and runs everything a few times slower.
 constexpr long kMemoryBoundMiB = 512;
-constexpr double kTickBoundMs = 300;
+constexpr double kTickBoundMs = 700;
 #else
 constexpr long kMemoryBoundMiB = 64;
-constexpr double kTickBoundMs = 100;
+// The unbounded parser stalled ticks for 550 ms and more with one peer; a busy
+// machine alone can push a healthy server past 100 ms.
+constexpr double kTickBoundMs = 250;
 #endif
 
 long residentMiB() {

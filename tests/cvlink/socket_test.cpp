@@ -30,8 +30,15 @@ using loopback::within2s;
 class Loopback : public testing::Test {
 protected:
     void SetUp() override {
-        port = freePort();
-        ASSERT_TRUE(listener->initServer(port)) << listener->getErrMsg();
+        // A port found free can be taken by another test's connection before we
+        // bind it, so a few tries.
+        bool listening = false;
+        for (int tries = 0; tries < 5 && !listening; ++tries) {
+            port = freePort();
+            listening = listener->initServer(port);
+            if (!listening) listener = std::make_unique<TCPListen>();
+        }
+        ASSERT_TRUE(listening) << listener->getErrMsg();
     }
 
     // Connects a client through the library and accepts it on the listener.

@@ -341,10 +341,12 @@ TEST_F(Polling, OneAttemptAtATime) {
     EXPECT_EQ(poll.getErrMsg(), "This object is already handling a connect");
     int slot = -1;
     ASSERT_TRUE(within2s([&] { return (slot = poll.checkConnection()) != -1; }));
-    EXPECT_EQ(slot, 0) << poll.getErrMsg();
+    // The engine also accepts its own connection, and either end may take slot 0 first.
+    ASSERT_TRUE(slot == 0 || slot == 1) << slot << " " << poll.getErrMsg();
     EXPECT_EQ(poll.checkConnection(), -3) << "the slot is reported once";
     EXPECT_EQ(poll.getErrMsg(), "This PollingConnect isn't handling a connection - use connectToHost()");
-    EXPECT_TRUE(engine->isConnected(0));
+    EXPECT_TRUE(engine->isConnected(slot));
+    EXPECT_TRUE(within2s([&] { return engine->isConnected(1 - slot); })) << "the accepted end";
 }
 
 TEST_F(Polling, RefusedAndCancelledAttempts) {
