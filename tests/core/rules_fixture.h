@@ -11,6 +11,7 @@
 #include "core/player.h"
 #include "core/units.h"
 #include "platform/random.h"
+#include "world_fixture.h"
 
 namespace rules {
 
@@ -49,11 +50,7 @@ protected:
         set_type(COPTER, "Gunship", 6, 3, 1, false, 900);
         set_type(MECHANIC, "Mechanic", 3, 4, 0, true, 300);
         set_type(CRUISER, "Cruiser", 6, 5, 2, false, 1200);
-        for (_armystats& a : armystats) {
-            a = _armystats();
-            a.pricefraction = 100;
-            for (int k = 0; k < 3; ++k) a.attackfraction[k] = a.resistfraction[k] = 100;
-        }
+        world::neutral_armies();
         worldmap.reset();
         for (int p = 0; p < 4; ++p) {
             player[p].reset();
