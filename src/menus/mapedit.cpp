@@ -6,6 +6,7 @@
 #include "core/mapunit.h"
 #include "core/ostrel.h"
 #include "core/player.h"
+#include "menus/mapedit_parts.h"
 #include "menus/maplist.h"
 #include "platform/alleg.h"
 #include "platform/color.h"
@@ -120,6 +121,7 @@ struct load_state {
     int lscroll = 0;
     int mapnum = 0;
     int delay = 0;
+    std::string refused;  // the map whose refusal was logged last
 };
 
 load_state& loading() {
@@ -171,8 +173,41 @@ struct new_state {
     bool first = true;
     float length = 20, height = 18;
 };
+new_state new_screen;
+
+struct start_state {
+    bool first = true;
+    int asking = -1;  // the choice that waits for an answer
+    discard_question question;
+};
+start_state start_screen;
+
+struct editor_state {
+    int status = EDIT_START;
+    bool first = true;
+};
+editor_state editor;
 
 }  // namespace
+
+void reset_start_screens() {
+    editor = editor_state();
+    start_screen.first = true;
+    start_screen.asking = -1;
+    new_screen = new_state();
+    loading() = load_state();
+    preview().previous.clear();
+    preview().picture.destroy();
+}
+
+void reset_editor() {
+    reset_start_screens();
+    reset_paint_screen();
+    reset_tile_dialogs();
+    reset_check_and_save();
+    reset_ai_screen();
+    map_changed = false;
+}
 
 // ---------------------------------------------------------------------------
 
@@ -234,13 +269,12 @@ void draw_minimap(int x, int y, std::string file) {
 }
 
 int mapedit() {
-    static int status = EDIT_START;
-    static bool first = true;
-    if (first) {
+    int& status = editor.status;
+    if (editor.first) {
         worldmap.reset();
         clear_all_units();
         minimap.create(false);
-        first = false;
+        editor.first = false;
     }
     switch (status) {
     case EDIT_START: status = mfirst(); break;
@@ -256,9 +290,9 @@ int mapedit() {
 }
 
 int mfirst() {
-    static bool first = true;
-    static int asking = -1;  // the choice that waits for an answer
-    static discard_question question;
+    bool& first = start_screen.first;
+    int& asking = start_screen.asking;
+    discard_question& question = start_screen.question;
     if (first) {
         clear_particles();
         play_song(battlemenu_music);
@@ -297,7 +331,7 @@ int mfirst() {
 }
 
 int mnew() {
-    static new_state s;
+    new_state& s = new_screen;
     if (s.first) {
         s.length = 20;
         s.height = 18;
@@ -379,10 +413,9 @@ int mload() {
                 rearm_load(s);
                 return EDIT_PAINT;
             }
-            // The preview already shows why; the log says it once per press.
-            static std::string refused;
-            if (refused != name) ostdebug("Couldn't load map " + name + ": " + why);
-            refused = name;
+            // The preview already shows why; the log says it once.
+            if (s.refused != name) ostdebug("Couldn't load map " + name + ": " + why);
+            s.refused = name;
         } else if ((input::mouse_b() & 2) && s.delay == 0) {
             delete_map(name);
             preview().previous.clear();

@@ -48,6 +48,9 @@ extern _editor_ai editor_ai;
 
 // Screen 2: 2 to stay, 0 for the title menu.
 int mapedit();
+// The editor as on the program's first visit: the start screen next, every
+// screen built afresh, the map and the unit table emptied.
+void reset_editor();
 // The sub-screens; each returns the next status.
 int mfirst();
 int mload();

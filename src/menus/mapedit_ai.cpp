@@ -5,6 +5,7 @@
 #include "core/ostrel.h"
 #include "menus/fileselect.h"
 #include "menus/mapedit.h"
+#include "menus/mapedit_parts.h"
 #include "platform/alleg.h"
 #include "platform/color.h"
 #include "present/draw.h"
@@ -105,6 +106,11 @@ void save_preset(ai_screen& s) {
 }  // namespace
 
 _editor_ai editor_ai{own_weight, own_limit};
+
+void reset_ai_screen() {
+    screen().first = true;
+    screen().sel = -1;
+}
 
 int add_aifiles(const char* filename, int, void* param) {
     std::string name = filename;

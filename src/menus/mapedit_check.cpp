@@ -7,6 +7,7 @@
 #include "core/ostrel.h"
 #include "core/savegame.h"
 #include "menus/mapedit.h"
+#include "menus/mapedit_parts.h"
 #include "platform/color.h"
 #include "platform/input.h"
 #include "present/draw.h"
@@ -82,10 +83,18 @@ std::vector<std::string> try_save() {
     return lines;
 }
 
+std::vector<std::string> display;  // the lines of the message box
+bool checked = false;              // the map check of this visit has run
+bool showing = false;              // a save's message waits for Enter
+
 }  // namespace
 
+void reset_check_and_save() {
+    display.clear();
+    checked = showing = false;
+}
+
 void map_message(std::string message) {
-    static std::vector<std::string> display;
     if (message == "CLEAR") {
         display.clear();
         return;
@@ -111,7 +120,6 @@ bool base_exists(int playernum) {
 }
 
 int mcheck() {
-    static bool checked = false;
     draw_editor_view();
     if (!checked) {
         ostdebug("Checking map for problems...");
@@ -175,7 +183,6 @@ bool write_map_files(const std::string& name, std::string& why) {
 
 int save_map() {
     // Each visit saves once; a message stays until Enter, without saving again.
-    static bool showing = false;
     if (!showing) {
         const std::vector<std::string> lines = try_save();
         counter.store(0);  // the ticks the disk took are not replayed

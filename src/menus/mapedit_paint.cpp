@@ -7,7 +7,7 @@
 #include "core/ostrel.h"
 #include "menus/fileselect.h"
 #include "menus/mapedit.h"
-#include "menus/mapedit_tiles.h"
+#include "menus/mapedit_parts.h"
 #include "platform/color.h"
 #include "platform/input.h"
 #include "present/draw.h"
@@ -317,6 +317,8 @@ void minimap_jump(paint_state& s) {
 }
 
 }  // namespace
+
+void reset_paint_screen() { paint() = paint_state(); }
 
 bitmapdat* set_datafile(int set) {
     switch (set) {

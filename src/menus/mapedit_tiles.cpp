@@ -1,5 +1,5 @@
 // Resizing the map and copying blocks of tiles.
-#include "menus/mapedit_tiles.h"
+#include "menus/mapedit_parts.h"
 
 #include <utility>
 #include <vector>
@@ -31,7 +31,16 @@ void mark_second_corner(const copy_mode& c) {
     buffer_hline(x, y, x - 41, red(), 1.0f);
 }
 
+struct resize_dialog {
+    bool first = true;
+    _button up[2], down[2], ok, cancel;
+    int x = 0, y = 0;  // the width and height being chosen
+};
+resize_dialog resizing;
+
 }  // namespace
+
+void reset_tile_dialogs() { resizing.first = true; }
 
 void copy_prompts(copy_mode& c) {
     if (input::mouse_b() & 2) {
@@ -119,9 +128,11 @@ void move_tiles(int x1, int y1, int x2, int y2, int column, int row) {
 }
 
 int resize_map() {
-    static bool first = true;
-    static _button up[2], down[2], ok, cancel;
-    static int x = 0, y = 0;
+    bool& first = resizing.first;
+    _button(&up)[2] = resizing.up;
+    _button(&down)[2] = resizing.down;
+    _button &ok = resizing.ok, &cancel = resizing.cancel;
+    int &x = resizing.x, &y = resizing.y;
     if (first) {
         up[0].init(270, 160, 40, 15, "+", 0, white());
         down[0].init(270, 190, 40, 15, "-", 0, white());

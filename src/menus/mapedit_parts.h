@@ -1,6 +1,15 @@
+// What the map editor's files share among themselves.
+#pragma once
+
+// Each file's screens as on the editor's first visit.
+void reset_start_screens();
+void reset_paint_screen();
+void reset_tile_dialogs();
+void reset_check_and_save();
+void reset_ai_screen();
+
 // The painting screen's copy mode: three presses choose a block of tiles
 // and where it goes.
-#pragma once
 
 enum copy_stage {
     COPY_OFF = -1,
