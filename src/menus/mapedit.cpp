@@ -169,6 +169,17 @@ int hovered_entry(const load_state& s) {
 // ---------------------------------------------------------------------------
 // New-map screen
 
+// A profile that differs from the one saved with the map is unsaved work.
+void load_default_profile() {
+    if (!editor_ai.load_default) return;
+    std::vector<int> before(editor_ai.weight, editor_ai.weight + MAX_UNIT_TYPES);
+    before.insert(before.end(), editor_ai.limit, editor_ai.limit + MAX_UNIT_TYPES);
+    editor_ai.load_default();
+    for (int i = 0; i < MAX_UNIT_TYPES; ++i)
+        if (editor_ai.weight[i] != before[size_t(i)] || editor_ai.limit[i] != before[size_t(MAX_UNIT_TYPES + i)])
+            map_changed = true;
+}
+
 struct new_state {
     bool first = true;
     float length = 20, height = 18;
@@ -370,9 +381,7 @@ int mnew() {
     }
     if (cancel) {
         s.first = true;
-        if (editor_ai.load_default) editor_ai.load_default();
-        // The profile in force no longer is the one saved with the map.
-        map_changed = true;
+        load_default_profile();
         return EDIT_START;
     }
     draw_mouse(0);

@@ -533,6 +533,25 @@ TEST_F(Editor, UnsavedWorkIsNotLostWithoutAQuestion) {
     EXPECT_TRUE(shows("Size:"));  // nothing to lose: no question
 }
 
+TEST_F(Editor, CancellingANewMapGivesTheDefaultProfileAndCreatingKeepsIt) {
+    theai.weight[0] = 77;
+    idle();
+    press(kNewMap);
+    idle();
+    press({320, 260});  // Cancel
+    EXPECT_EQ(theai.weight[0], 10);
+    EXPECT_TRUE(map_changed);  // what the map's file holds is no longer in force
+    idle();
+    theai.weight[0] = 77;
+    press(kNewMap);
+    idle();
+    press({320, 330});  // Discard
+    idle();
+    press(kCreate);
+    EXPECT_EQ(theai.weight[0], 77);
+    EXPECT_FALSE(map_changed);
+}
+
 TEST_F(Editor, DiscardingGoesOnToTheLoadScreen) {
     write_file("maps/Duel.map", map_text(20, 18, 2, {{{1, 1}, 400}}, {{4, 4, world::TANK, 1}}));
     new_map();
