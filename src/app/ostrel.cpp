@@ -4,6 +4,7 @@
 
 #include <ctime>
 
+#include "app/editor_ai.h"
 #include "app/gamestart.h"
 #include "app/logic.h"
 #include "app/victory.h"
@@ -168,6 +169,7 @@ std::string init_everything() {
     qv_srand(unsigned(std::time(nullptr)));
     qv_look_srand(unsigned(std::time(nullptr)));
     install_game_hooks();
+    install_editor_ai();
 
     ostdebug("  Setup::SetupProgram()...");
     if (!ol::Setup::SetupProgram(true, true, true)) return "Couldn't set up the program for some reason.";

@@ -109,8 +109,8 @@ std::string whole_file(const std::string& name) {
     return out.str();
 }
 
-// The bytes reach the disk under a temporary name first; only a complete file
-// is renamed over the slot.
+}  // namespace
+
 bool replace_file(const std::string& path, const std::string& text, std::string& why) {
     const std::string temp = path + ".tmp";
     FILE* f = std::fopen(temp.c_str(), "wb");
@@ -127,8 +127,6 @@ bool replace_file(const std::string& path, const std::string& text, std::string&
     std::remove(temp.c_str());
     return false;
 }
-
-}  // namespace
 
 void save_map_and_players(std::ostream& out) {
     save_tiles(out);

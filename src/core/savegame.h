@@ -19,6 +19,11 @@ std::string savegame_path(int slot);
 // characters without blanks, and not the empty-slot label.
 bool valid_save_name(const std::string& name);
 
+// Writes `text` to `path`: the bytes reach the disk under a temporary name
+// first and only a complete file is renamed over `path`, so a failed write
+// leaves the old file as it was. False with the reason in `why`.
+bool replace_file(const std::string& path, const std::string& text, std::string& why);
+
 // The body: the tiles, then the players with their units.
 void save_map_and_players(std::ostream& out);
 

@@ -238,8 +238,6 @@ void _unit::draw(bool increment_frame) {
 // ---------------------------------------------------------------------------
 // The editor's starting units
 
-namespace {
-
 int editor_color(int plyr) {
     switch (plyr) {
     case 0: return makecol(255, 0, 0);
@@ -249,8 +247,6 @@ int editor_color(int plyr) {
     default: return makecol(0, 0, 0);
     }
 }
-
-}  // namespace
 
 void draw_units(int scrollx, int scrolly) {
     for (int i = 0; i < MAX_MAP_UNITS; ++i) {

@@ -48,13 +48,15 @@ int mapcolor(int set, int num, int owner, bool defaultcolors) {
     return makecol(0, 0, 255);
 }
 
-void _minimap::create(bool defaultcolors) {
+void _minimap::create(bool defaultcolors) { create(worldmap, defaultcolors); }
+
+void _minimap::create(const _map& from, bool defaultcolors) {
     time = 0;
     draw_called = false;
     a = 0;
     destroy();
-    l = 3 * worldmap.l;
-    h = 3 * worldmap.h;
+    l = 3 * from.l;
+    h = 3 * from.h;
     bmp = new ol::Bitmap(l, h);
 
     ol::Canvas::SetTo(*bmp);
@@ -62,10 +64,10 @@ void _minimap::create(bool defaultcolors) {
     ol::Settings::RestoreOldProjection();
     ol::Rect(0, 0, float(l), float(h)).Draw(ol::Rgba(0, 0, 0, 255));
     const ol::Rgba white(255, 255, 255, 255);
-    for (int y = 0; y < worldmap.h; ++y)
-        for (int x = 0; x < worldmap.l; ++x) {
-            const _tile& t = worldmap.tile[x][y];
-            const int i = x + worldmap.l * y;
+    for (int y = 0; y < from.h; ++y)
+        for (int x = 0; x < from.l; ++x) {
+            const _tile& t = from.tile[x][y];
+            const int i = x + from.l * y;
             data_set[i] = static_cast<signed char>(t.set);
             data_num[i] = static_cast<signed char>(t.number);
             ol::Rect(float(3 * x), float(3 * y), 3, 3).Draw(ol::Rgba(mapcolor(t.set, t.number, t.owner, defaultcolors), 255));

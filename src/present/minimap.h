@@ -4,6 +4,7 @@
 namespace ol {
 class Bitmap;
 }
+struct _map;
 
 struct _minimap {
     ol::Bitmap* bmp = nullptr;
@@ -18,6 +19,9 @@ struct _minimap {
     // Rebuilds the picture from the world map; defaultcolors shows the
     // players' buildings in the fixed palette instead of their tints.
     void create(bool defaultcolors);
+    // The same from another map: the editor previews a file without
+    // putting it into the world.
+    void create(const _map& from, bool defaultcolors);
     // Queues the 150x150 box at (x, y); outline adds the view rectangle.
     void draw(bool mapeditor, int x, int y, bool outline, bool defaultcolors);
     // Once per idle tick: keeps the minimap up for a moment after the side

@@ -1,0 +1,33 @@
+# Steps of the tests that drive the front end's screens: waiting for a log
+# line, a click at a window position, and proof that a game is running.
+# Needs lib.sh sourced first.
+
+# A copy of the shipped data, maps and AI presets, and an empty saves folder.
+shipped_content() {
+    cp -r "$root/data" "$root/maps" "$root/ai" .
+    mkdir -p saves
+}
+
+wait_log() {
+    for _ in $(seq 1 200); do
+        grep -qF -- "$1" ostdebug.txt 2>/dev/null && return 0
+        sleep 0.05
+    done
+    fail "the log never showed: $1"
+}
+# click_at x y [seconds the button is held, default 0.1]
+click_at() {
+    xdotool mousemove --window "$wid" "$1" "$2"
+    sleep 0.1
+    xdotool mousedown 1
+    sleep "${3:-0.1}"
+    xdotool mouseup 1
+    sleep 0.2
+}
+# Left Ctrl+D writes the dumps only while a game runs.
+running_game_dumps() {
+    rm -f ownermap.txt
+    xdotool keydown Control_L
+    press_until d test -s ownermap.txt || fail "no running game wrote its dumps"
+    xdotool keyup Control_L
+}
