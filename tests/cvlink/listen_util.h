@@ -1,15 +1,21 @@
 // Listening on a port nobody else holds.
 #pragma once
 
+#include <functional>
+
 #include "loopback.h"
 
-// Listens on a free port and returns it, or -1. Another test may take a free
-// port before we do, so a few are tried.
-template <typename Engine>
-int listenOnFreePort(Engine& engine) {
+// Calls bindTo with free ports until it takes one and returns that port, or -1.
+// Another test may take a free port before we do, so a few are tried.
+inline int onFreePort(const std::function<bool(int)>& bindTo) {
     for (int attempt = 0; attempt < 5; ++attempt) {
         const int port = loopback::freePort();
-        if (engine.enableTCPListen(port)) return port;
+        if (bindTo(port)) return port;
     }
     return -1;
+}
+
+template <typename Engine>
+int listenOnFreePort(Engine& engine) {
+    return onFreePort([&](int port) { return engine.enableTCPListen(port); });
 }

@@ -10,6 +10,7 @@
 #include "corvel/lowlevel/TCPListen.h"
 #include "cvbytes_util.h"
 #include "fatal_text.h"
+#include "listen_util.h"
 #include "loopback.h"
 
 namespace {
@@ -159,8 +160,8 @@ TEST(SharedMemory, ReceiveBufferIsHandedOutWhole) {
 class SlotWithSocket : public testing::Test {
 protected:
     void SetUp() override {
-        port = loopback::freePort();
-        ASSERT_TRUE(listener.initServer(port)) << listener.getErrMsg();
+        port = onFreePort([&](int p) { return listener.initServer(p); });
+        ASSERT_GT(port, 0) << listener.getErrMsg();
         ASSERT_TRUE(peer.connectTo(port));
         bool ok = true;
         TCPSock* got = nullptr;

@@ -15,6 +15,7 @@
 #include "corvel/lowlevel/TCPListen.h"
 #include "corvel/lowlevel/TCPSock.h"
 #include "fatal_text.h"
+#include "listen_util.h"
 #include "loopback.h"
 #include "platform/threads.h"
 
@@ -30,15 +31,12 @@ using loopback::within2s;
 class Loopback : public testing::Test {
 protected:
     void SetUp() override {
-        // A port found free can be taken by another test's connection before we
-        // bind it, so a few tries.
-        bool listening = false;
-        for (int tries = 0; tries < 5 && !listening; ++tries) {
-            port = freePort();
-            listening = listener->initServer(port);
-            if (!listening) listener = std::make_unique<TCPListen>();
-        }
-        ASSERT_TRUE(listening) << listener->getErrMsg();
+        port = onFreePort([&](int p) {
+            if (listener->initServer(p)) return true;
+            listener = std::make_unique<TCPListen>();
+            return false;
+        });
+        ASSERT_GT(port, 0) << listener->getErrMsg();
     }
 
     // Connects a client through the library and accepts it on the listener.
@@ -128,9 +126,13 @@ TEST(TCPSockAlone, UnresolvableHostLeavesTheObjectReusable) {
     EXPECT_EQ(s.getErrMsg().rfind("getaddrinfo() failed! ", 0), 0u) << s.getErrMsg();
     EXPECT_GT(s.getErrMsg().size(), std::string("getaddrinfo() failed! ").size());
 
-    TCPListen l;
-    const int port = freePort();
-    ASSERT_TRUE(l.initServer(port));
+    auto l = std::make_unique<TCPListen>();
+    const int port = onFreePort([&](int p) {
+        if (l->initServer(p)) return true;
+        l = std::make_unique<TCPListen>();
+        return false;
+    });
+    ASSERT_GT(port, 0) << l->getErrMsg();
     EXPECT_TRUE(s.connectToHost("127.0.0.1", port)) << s.getErrMsg();
 }
 
