@@ -156,7 +156,9 @@ TEST_F(Searches, ReachableBuildingsAgreeWithABruteForceReference) {
             EXPECT_TRUE(reach.count({e.x, e.y}));
             EXPECT_TRUE(enemy_building(0, e.x, e.y, cap, non_city));
         }
-        if (is_loc(f)) EXPECT_TRUE(reach.count({f.x, f.y}) && friendly_building(0, f.x, f.y));
+        if (is_loc(f)) {
+            EXPECT_TRUE(reach.count({f.x, f.y}) && friendly_building(0, f.x, f.y));
+        }
         (enemy ? yes : no) += 1;
     }
     EXPECT_GT(yes, 10);
