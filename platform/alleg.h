@@ -13,6 +13,8 @@ int get_config_int(const char* section, const char* name, int def);
 std::string get_config_string(const char* section, const char* name, const char* def);
 void set_config_int(const char* section, const char* name, int value);
 void set_config_string(const char* section, const char* name, const std::string& value);
+// Whether the section holds the key, also with an empty value.
+bool config_has_key(const char* section, const char* name);
 void flush_config_file();
 
 // Files of a folder (not folders, not names starting with a dot), each with

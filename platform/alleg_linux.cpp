@@ -31,6 +31,15 @@ void set_config_string(const char* section, const char* name, const std::string&
     ::set_config_string(section, name, value.c_str());
 }
 
+bool config_has_key(const char* section, const char* name) {
+    const char** names = nullptr;
+    const int n = ::list_config_entries(section, &names);
+    bool found = false;
+    for (int i = 0; i < n && !found; ++i) found = names[i] && std::string(names[i]) == name;
+    ::free_config_entries(&names);
+    return found;
+}
+
 void flush_config_file() { ::flush_config_file(); }
 
 std::vector<std::string> list_files(const std::string& folder) {

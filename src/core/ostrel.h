@@ -38,6 +38,9 @@ void save_global_settings();
 void load_army_settings();
 void load_unit_settings();
 int load_characters();
+// The printable characters of a typed or read name, at most NETNAME_MAX of
+// them; "Default" when none are left.
+std::string network_name(const std::string& typed);
 std::string unit_name(int type);
 int unit_type(const std::string& name);
 // An army's tint: army 0..2, tint 0..2 (anything else the fourth).

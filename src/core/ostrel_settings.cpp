@@ -34,7 +34,7 @@ void load_global_settings() {
     global.scroll_divider = alleg::get_config_int(kSettings, "scrolldivider", 4);
     global.AI_scroll_divider = alleg::get_config_int(kSettings, "AIscrolldivider", 2);
     global.battle_animation = alleg::get_config_int(kSettings, "battleanimation", 1);
-    global.orignetname = alleg::get_config_string(kSettings, "netname", "Default");
+    global.orignetname = network_name(alleg::get_config_string(kSettings, "netname", "Default"));
     global.netlobby = alleg::get_config_string(kSettings, "netlobby", "lobby.quorvane.invalid");
     global.lastmap = alleg::get_config_string(kSettings, "lastmap", "");
 
@@ -64,7 +64,12 @@ void save_global_settings() {
     alleg::set_config_int(kSettings, "AIscrolldivider", global.AI_scroll_divider);
     alleg::set_config_int(kSettings, "battleanimation", global.battle_animation);
     alleg::set_config_string(kSettings, "netname", global.orignetname);
-    alleg::set_config_string(kSettings, "lastmap", global.lastmap);
+    // Allegro drops a key set to an empty value. An empty one that is there
+    // stays as it is; otherwise a blank, which reads back as empty, keeps it.
+    if (!global.lastmap.empty())
+        alleg::set_config_string(kSettings, "lastmap", global.lastmap);
+    else if (!alleg::config_has_key(kSettings, "lastmap") || !alleg::get_config_string(kSettings, "lastmap", "").empty())
+        alleg::set_config_string(kSettings, "lastmap", " ");
     alleg::flush_config_file();
 }
 
@@ -172,6 +177,13 @@ int load_characters() {
         c->picture = new ol::Bitmap(pic.c_str(), 0);
     }
     return 0;
+}
+
+std::string network_name(const std::string& typed) {
+    std::string out;
+    for (char c : typed)
+        if (c >= 32 && c <= 126 && int(out.size()) < NETNAME_MAX) out += c;
+    return out.empty() ? "Default" : out;
 }
 
 std::string unit_name(int type) {

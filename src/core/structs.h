@@ -7,6 +7,9 @@ struct _loc {
     int x = 0, y = 0;
 };
 
+// A network name travels with a one-byte length that a host takes only below 50.
+constexpr int NETNAME_MAX = 49;
+
 struct _globalsettings {
     bool networking = false;
     bool sound = false;

@@ -29,6 +29,9 @@ void draw_text_box(int x, int y, int w, int h, const char* text, const std::stri
     normal.Print(text, tx + 3, ty + title_offset + normal.Height(text) + 4);
 }
 
+// The close button is stored from Allegro's window thread.
+bool window_closed() { return __atomic_load_n(&global.gamestatus, __ATOMIC_SEQ_CST) == SCREEN_QUIT; }
+
 }  // namespace
 
 textbox_status text_box(int x, int y, int w, int h, char* ret, int leng, int spaces, std::string title) {
@@ -43,6 +46,12 @@ textbox_status text_box(int x, int y, int w, int h, char* ret, int leng, int spa
     if (!input::scripted()) input::clear_keybuf();
 
     for (bool done = false; !done;) {
+        // The main loop is not running to see the close button: the box gives up.
+        if (window_closed()) {
+            cancelled = true;
+            std::strcpy(ret, kCancelText);
+            break;
+        }
         if (!input::keypressed()) {
             if (input::scripted()) {
                 cancelled = true;

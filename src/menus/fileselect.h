@@ -15,7 +15,8 @@ enum textbox_status { TEXTBOX_ENTERED = 0, TEXTBOX_CANCELLED = 1 };
 
 // Edits the zero-terminated text in `ret` in place, in its own loop, and
 // presents every change at once. Enter finishes (only with some text), Esc
-// cancels and leaves "_CANCEL_" in `ret` for callers that look for it.
+// cancels and leaves "_CANCEL_" in `ret` for callers that look for it;
+// so does the window's close button.
 // At most `leng` printable characters; blanks only when `spaces` is not 0.
 // `ret` must hold leng + 1 bytes and at least 9. The main loop's tick counter
 // is reset afterwards, so the ticks spent here are not replayed.

@@ -1,6 +1,15 @@
-// The options screen.
+// The options screen: the program-wide settings, changed in `global` and
+// written back at shutdown.
 #pragma once
 
-// From the title menu 13 to stay, 10 back to it; in a running game (`ingame`)
-// 1 to stay, 0 back to the general menu.
+#include <string>
+
+// One tick of the screen. From the title menu (`ingame` false) 13 to stay and
+// 10 on Back; in a running game 1 to stay and 0 on Back.
 int do_gameoptions(bool ingame);
+
+// The captions that follow a setting; a value the screen never sets gets a
+// caption of its own instead of another value's.
+std::string scroll_caption(int divider);
+std::string maporder_caption(int order);
+std::string windowres_caption(int res);

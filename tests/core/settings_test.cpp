@@ -170,4 +170,50 @@ TEST_F(Settings, ShutdownWritesTwelveKeysAndLeavesTheRest) {
     EXPECT_EQ(file.find("Ada-on-lobby"), std::string::npos);
 }
 
+// Allegro drops a key whose value is set empty; the empty last map must stay
+// in the file and read back as empty, whatever the file held.
+struct LastMapCase {
+    const char* name;
+    const char* file;  // the [ostrelsettings] lines before the game
+    const char* lastmap;  // what the game ends with
+    const char* line;  // the line the file holds afterwards
+};
+
+class LastMap : public Settings, public ::testing::WithParamInterface<LastMapCase> {};
+
+TEST_P(LastMap, SurvivesBeingEmpty) {
+    const LastMapCase& c = GetParam();
+    use(std::string("[ostrelsettings]\n") + c.file + "netlobby = here\n");
+    load_global_settings();
+    global.lastmap = c.lastmap;
+    save_global_settings();
+    const std::string file = read_file("data/ostrel.ini");
+    EXPECT_TRUE(has_line(file, c.line)) << file;
+    alleg::set_config_file("data/ostrel.ini");
+    load_global_settings();
+    EXPECT_EQ(global.lastmap, c.lastmap);
+    save_global_settings();
+    // Read back, the blank is gone; the empty key is then kept as it is.
+    const std::string again = read_file("data/ostrel.ini");
+    EXPECT_TRUE(has_line(again, *c.lastmap ? c.line : "lastmap = ")) << again;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LastMap,
+                         ::testing::Values(LastMapCase{"EmptyStaysAsItWas", "lastmap = \n", "", "lastmap = "},
+                                           LastMapCase{"MissingIsAdded", "", "", "lastmap =  "},
+                                           LastMapCase{"ClearedKeepsTheKey", "lastmap = Harbour\n", "", "lastmap =  "},
+                                           LastMapCase{"NamedIsWritten", "lastmap = \n", "(2P) Ford", "lastmap = (2P) Ford"}),
+                         [](const ::testing::TestParamInfo<LastMapCase>& i) { return std::string(i.param.name); });
+
+// The name goes out in network messages with a length the host takes only
+// below 50: what the file holds is cut to that, and to printable characters.
+TEST_F(Settings, NetworkNameFromTheFileIsPrintableAndShort) {
+    use("[ostrelsettings]\nnetname = " + std::string(60, 'n') + "\n");
+    load_global_settings();
+    EXPECT_EQ(global.orignetname, std::string(49, 'n'));
+    EXPECT_EQ(network_name("A\tda\x7f\x01"), "Ada");
+    EXPECT_EQ(network_name("\x1b\x1b"), "Default");
+    EXPECT_EQ(network_name(""), "Default");
+}
+
 }  // namespace

@@ -89,6 +89,20 @@ TEST_F(TextBoxDrawing, BoxIsPresentedAfterEveryKeyButTheCancel) {
     EXPECT_EQ(texts, (std::vector<std::string>{"", "a", "ab", "_CANCEL_"}));
 }
 
+// The main loop does not run while the box waits: the box itself sees the
+// window closed, gives up as on Esc and leaves the rest of the typing alone.
+TEST_F(TextBoxDrawing, WindowClosedEndsTheBoxAsACancel) {
+    char buf[16] = "old";
+    widgettest::push_keys(typed("new"));
+    global.gamestatus = SCREEN_QUIT;
+    counter.store(5);
+    EXPECT_EQ(text_box(240, 200, 161, 35, buf, 15, 0, "Name your saved game"), TEXTBOX_CANCELLED);
+    global.gamestatus = SCREEN_MENU;
+    EXPECT_STREQ(buf, "_CANCEL_");
+    EXPECT_TRUE(input::keypressed());
+    EXPECT_EQ(counter.load(), 0);
+}
+
 TEST_F(TextBoxDrawing, BoxTextIsPlacedInWindowPixels) {
     global.current_resolution = 1;
     char buf[40] = "abc";
