@@ -12,8 +12,6 @@ void nothing_happens() { game->state = NOTHING_HAPPENING; }
 
 // Arrives with its own work.
 void do_sidebar(int, _unit*, bool, bool) {}
-// Arrives with its own work: the menu is cancelled at once.
-std::string do_generalmenu() { return "Cancel"; }
 // Arrives with its own work: the menu closes at once.
 int do_unitmenu(int, int, int, int) { return -1; }
 
