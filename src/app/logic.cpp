@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/logic_handlers.h"
+#include "app/panel_orders.h"
 #include "core/battle.h"
 #include "core/fire.h"
 #include "core/logic.h"
@@ -148,6 +149,7 @@ void install_game_hooks() {
     install_core_hooks();
     install_battle_presentation();
     install_net_hooks();
+    install_panel_orders();
 }
 
 void time_up() {

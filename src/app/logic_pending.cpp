@@ -10,11 +10,6 @@ namespace {
 void nothing_happens() { game->state = NOTHING_HAPPENING; }
 }  // namespace
 
-// Arrives with its own work.
-void do_sidebar(int, _unit*, bool, bool) {}
-// Arrives with its own work: the menu closes at once.
-int do_unitmenu(int, int, int, int) { return -1; }
-
 // Arrives with its own work: the turn ends at once.
 int do_ai(int) { return 1; }
 
