@@ -421,6 +421,74 @@ TEST_F(Panel, EndTurnInTheRunningGame) {
     EXPECT_EQ(game->pturn, 1);
 }
 
+// The general menu opened with Esc in the running game, each choice carried
+// out by the turn machine.
+class GeneralMenuInGame : public Panel {
+protected:
+    void SetUp() override {
+        Panel::SetUp();
+        worldmap.tile[1][1].change_type(TILES_BUILDINGS, 0);
+        worldmap.tile[1][1].change_owner(0);
+        worldmap.tile[9][9].change_type(TILES_BUILDINGS, 0);
+        worldmap.tile[9][9].change_owner(1);
+        player[0].unit[player[0].create_unit(TANK, 2, 2, 0)];
+        player[1].unit[player[1].create_unit(TANK, 8, 8, 1)];
+        gameoptions.time = NO_TIME_LIMIT;
+        game->game_just_started = true;
+        run(0, 0, 0);
+        input::set_key(KEY_ESC, true);
+        run(0, 0, 0);
+        input::set_key(KEY_ESC, false);
+        EXPECT_EQ(game->state, IN_GENERAL_MENU);
+    }
+    int run(int x, int y, int buttons) {
+        mouse_at(x, y, buttons);
+        return logic();
+    }
+    void choose(int x, int y) {
+        run(x, y, 1);
+        run(x, y, 0);
+    }
+};
+
+TEST_F(GeneralMenuInGame, OptionsAndHelpComeBackToTheMenu) {
+    recording_kit::fill_set(glb, "glb", 58, 8, 8);
+    choose(320, 210);
+    EXPECT_EQ(game->state, IN_OPTIONS_MENU);
+    choose(60, 585);  // the options screen's Back
+    EXPECT_EQ(game->state, IN_GENERAL_MENU);
+    choose(320, 250);
+    EXPECT_EQ(game->state, IN_HELP_SCREEN);
+    choose(320, 300);  // a click leaves the help page
+    EXPECT_EQ(game->state, IN_GENERAL_MENU);
+    choose(320, 390);
+    EXPECT_EQ(game->state, NOTHING_HAPPENING);
+}
+
+TEST_F(GeneralMenuInGame, SaveOpensTheSaveMenuAndQuitLeaves) {
+    choose(320, 170);
+    EXPECT_EQ(game->state, SAVING_GAME);
+    run(0, 0, 0);  // the save menu opens with the pointer on its list
+    choose(320, 400);  // the save menu's Cancel
+    EXPECT_EQ(game->state, IN_GENERAL_MENU);
+    choose(320, 330);
+    EXPECT_TRUE(game->state == BACK_TO_MAIN_MENU || game->state == FADE_EXIT);
+}
+
+TEST_F(GeneralMenuInGame, SurrenderToAPlayerGivesThemEverything) {
+    choose(320, 290);
+    choose(320, 200);  // "Surrender to Player 2"
+    EXPECT_FALSE(player[0].playing);
+    EXPECT_EQ(worldmap.tile[1][1].owner, 1);
+}
+
+TEST_F(GeneralMenuInGame, HandingTheSeatToTheComputer) {
+    choose(320, 290);
+    choose(320, 340);  // "Give Control to AI"
+    EXPECT_EQ(player[0].controller, 1);
+    EXPECT_EQ(game->state, NOTHING_HAPPENING);
+}
+
 TEST(PanelMessages, BodiesAreTheFieldsInOrder) {
     auto bytes = [](const CvBytes& b) {
         std::vector<int> v;

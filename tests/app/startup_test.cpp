@@ -6,6 +6,9 @@
 #include "core/map.h"
 #include "core/ostrel.h"
 #include "core/player.h"
+#include "menus/gameoptions.h"
+#include "platform/alleg.h"
+#include "platform/input.h"
 #include "platform/ol.h"
 #include "present/draw.h"
 #include "testdir.h"
@@ -115,6 +118,36 @@ TEST_F(Startup, RefusedFullScreenFallsBackToTheConfiguredWindow) {
     EXPECT_EQ(global.fullscreen, 0);
     EXPECT_EQ(global.current_resolution, 1);
     EXPECT_EQ(global.screen_width, 1024);
+}
+
+// Full screen chosen on the options screen takes effect at the next start;
+// a display that refuses it leaves the game in the window that worked, says
+// so, and keeps that in the settings.
+TEST_F(Startup, FullScreenChosenInTheOptionsButRefusedFallsBackToTheWindow) {
+    ASSERT_EQ(start("windowedres = 1\nfullscreen = 0\n"), "-");
+    input::use_script(true);
+    input::reset_script();
+    for (int b : {1, 0, 0}) {  // press, release over "Windowed", then a tick to see it
+        input::set_mouse(345, 310, b);
+        do_gameoptions(false);
+    }
+    for (int b : {1, 0}) {
+        input::set_mouse(60, 585, b);
+        do_gameoptions(false);
+    }
+    input::use_script(false);
+    ASSERT_EQ(global.fullscreen, 1);
+    save_global_settings();
+    TearDown();
+    SetUp();
+    ol::Setup::SetScreenGate([](int, int, bool fs) { return !fs; });
+    alleg::set_config_file("data/ostrel.ini");
+    ostdebug("-CLEAR-");
+    ASSERT_EQ(init_everything(), "-");
+    EXPECT_EQ(count(read_file("ostdebug.txt"), "Couldn't start using fullscreen!  Switching to windowed."), 1);
+    EXPECT_EQ(global.screen_width, 1024);
+    save_global_settings();
+    EXPECT_NE(read_file("data/ostrel.ini").find("fullscreen = 0"), std::string::npos);
 }
 
 TEST_F(Startup, NoModeAtAllEndsStartUp) {
