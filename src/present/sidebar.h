@@ -24,6 +24,6 @@ struct _sidebar_network {
 
 extern _sidebar_network sidebar_network;
 
-// The tile of the map that a press at (mx, ry) on the side panel's minimap
+// The tile of the map that a press at (mx, my) on the side panel's minimap
 // points at; false off the minimap's picture.
 bool minimap_tile(int mx, int my, int& column, int& row);

@@ -78,7 +78,17 @@ protected:
         game->state = UNIT_SELECTED;
         return u;
     }
-    static bool shows_text(const std::string& s) { return shows(s); }
+    // Two HQs and a tank each, about to be started by the turn machine.
+    static void two_player_game() {
+        worldmap.tile[1][1].change_type(TILES_BUILDINGS, 0);
+        worldmap.tile[1][1].change_owner(0);
+        worldmap.tile[9][9].change_type(TILES_BUILDINGS, 0);
+        worldmap.tile[9][9].change_owner(1);
+        player[0].create_unit(TANK, 2, 2, 0);
+        player[1].create_unit(TANK, 8, 8, 1);
+        game->game_just_started = true;
+        gameoptions.time = NO_TIME_LIMIT;
+    }
     static int pictures_of(const bitmapdat& set, int i) {
         int n = 0;
         for (const drawthing& d : drawqueue) n += d.bmp && d.bmp == set.b[size_t(i)];
@@ -403,14 +413,7 @@ TEST_F(Panel, MinimapOfAScreenSizedMapKeepsTheViewStill) {
 
 // The turn machine's panel: End Turn clicked over two ticks of the running game.
 TEST_F(Panel, EndTurnInTheRunningGame) {
-    worldmap.tile[1][1].change_type(TILES_BUILDINGS, 0);
-    worldmap.tile[1][1].change_owner(0);
-    worldmap.tile[9][9].change_type(TILES_BUILDINGS, 0);
-    worldmap.tile[9][9].change_owner(1);
-    player[0].unit[player[0].create_unit(TANK, 2, 2, 0)];
-    player[1].unit[player[1].create_unit(TANK, 8, 8, 1)];
-    game->game_just_started = true;
-    gameoptions.time = NO_TIME_LIMIT;
+    two_player_game();
     mouse_at(0, 0, 0);
     ASSERT_EQ(logic(), SCREEN_GAME);
     ASSERT_EQ(game->pturn, 0);
@@ -427,14 +430,7 @@ class GeneralMenuInGame : public Panel {
 protected:
     void SetUp() override {
         Panel::SetUp();
-        worldmap.tile[1][1].change_type(TILES_BUILDINGS, 0);
-        worldmap.tile[1][1].change_owner(0);
-        worldmap.tile[9][9].change_type(TILES_BUILDINGS, 0);
-        worldmap.tile[9][9].change_owner(1);
-        player[0].unit[player[0].create_unit(TANK, 2, 2, 0)];
-        player[1].unit[player[1].create_unit(TANK, 8, 8, 1)];
-        gameoptions.time = NO_TIME_LIMIT;
-        game->game_just_started = true;
+        two_player_game();
         run(0, 0, 0);
         input::set_key(KEY_ESC, true);
         run(0, 0, 0);
