@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/battle.h"
 #include "core/map.h"
 #include "core/ostrel.h"
 #include "core/units.h"
@@ -205,8 +206,9 @@ bool read_field(netreader& r, netfield f, int& v, float& health) {
     if (f == F_HEALTH) {
         v = 0;
         if (!r.f32(health)) return false;
-        if (std::isfinite(health) && health >= 0 && health <= 10) return true;
-        return r.fail("health " + std::to_string(health) + " is outside 0..10");
+        // Below 0.01 a unit dies, so any lower value is a death.
+        if (std::isfinite(health) && health <= 10) return true;
+        return r.fail("health " + std::to_string(health) + " is above 10 or no number");
     }
     if (!r.i32(v)) return false;
     return f == F_TINT || r.range(v, 0, 2147483647, "cash");
@@ -361,6 +363,85 @@ bool read_tiledata(const CvBytes& compressed, std::vector<nettilestate>& out, st
         return false;
     }
     out.swap(tiles);
+    return true;
+}
+
+// ---- Battle outcomes ----------------------------------------------------
+
+namespace {
+
+void put_healths(CvBytes& out, const std::vector<std::pair<_loc, float>>& list) {
+    out.appendByte(uint8_t(list.size()));
+    for (const auto& [l, health] : list) {
+        out.appendByte(uint8_t(l.x));
+        out.appendByte(uint8_t(l.y));
+        out.appendVariable<float>(health);
+    }
+}
+
+bool get_tile(netreader& r, _loc& l, const char* what) {
+    if (!r.u8(l.x) || !r.u8(l.y)) return false;
+    if (worldmap.in_bounds(l.x, l.y)) return true;
+    return r.fail(std::string(what) + " tile not on the map");
+}
+
+// New healths may fall below 0 (a unit dies below 0.01), but are numbers.
+bool get_healths(netreader& r, std::vector<std::pair<_loc, float>>& list) {
+    int count = 0;
+    if (!r.u8(count)) return false;
+    if (uint32_t(count) * 6 > r.left()) return r.fail("body shorter than its health count");
+    for (int i = 0; i < count; ++i) {
+        _loc l;
+        float health = 0;
+        if (!get_tile(r, l, "health") || !r.f32(health)) return false;
+        if (!std::isfinite(health)) return r.fail("health is not a number");
+        list.push_back({l, health});
+    }
+    return true;
+}
+
+}  // namespace
+
+void pack_battledata_body(const battleparams& p, CvBytes& body) {
+    body.clear();
+    for (int v : {p.aloc.x, p.aloc.y, p.dloc.x, p.dloc.y, p.counter ? 1 : 0, int(p.a_attackdelay),
+                  int(p.d_attackdelay)})
+        body.appendByte(uint8_t(v & 0xff));
+    put_healths(body, p.healths[0]);
+    put_healths(body, p.healths[1]);
+    body.appendByte(uint8_t(p.treesburned.size()));
+    for (const _loc& l : p.treesburned) {
+        body.appendByte(uint8_t(l.x));
+        body.appendByte(uint8_t(l.y));
+    }
+}
+
+void pack_battledata(const battleparams& p, CvBytes& out) {
+    CvBytes body;
+    pack_battledata_body(p, body);
+    net_compress_behind(body, NET_BATTLEDATA, out);
+}
+
+bool read_battledata(const CvBytes& body, battleparams& out, std::string& why) {
+    netreader r(body);
+    battleparams p;
+    int counter = 0, adelay = 0, ddelay = 0, trees = 0;
+    if (get_tile(r, p.aloc, "attacker") && get_tile(r, p.dloc, "defender") && r.u8(counter) && r.u8(adelay) &&
+        r.u8(ddelay) && get_healths(r, p.healths[0]) && get_healths(r, p.healths[1]) && r.u8(trees)) {
+        if (uint32_t(trees) * 2 > r.left()) r.fail("body shorter than its tree count");
+        for (int i = 0; i < trees && r.ok(); ++i) {
+            _loc l;
+            if (get_tile(r, l, "tree")) p.treesburned.push_back(l);
+        }
+    }
+    if (!r.done()) {
+        why = r.why();
+        return false;
+    }
+    p.counter = counter != 0;
+    p.a_attackdelay = uint32_t(adelay);
+    p.d_attackdelay = uint32_t(ddelay);
+    out = p;
     return true;
 }
 

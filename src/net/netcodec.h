@@ -90,7 +90,7 @@ enum netfield {
     F_CONTROLLER,   // u8 1..3
     F_CASH,         // i32 0 or more
     F_TINT,         // i32 packed colour
-    F_HEALTH,       // float 0..10
+    F_HEALTH,       // float, a number up to 10
     F_IGNORED,      // a byte the receiver does not read
 };
 
@@ -143,7 +143,10 @@ bool read_tiledata(const CvBytes& compressed, std::vector<nettilestate>& out, st
 
 // ---- NET_BATTLEDATA -----------------------------------------------------
 void pack_battledata(const battleparams& p, CvBytes& out);
-// The plain body (inflated); the tiles named must lie on the map.
+// The plain body, before compression.
+void pack_battledata_body(const battleparams& p, CvBytes& body);
+// The plain body (inflated); every tile named lies on the map, every health
+// is a number, and nothing follows the last field.
 bool read_battledata(const CvBytes& body, battleparams& out, std::string& why);
 
 // ---- NET_STATS ----------------------------------------------------------

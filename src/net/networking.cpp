@@ -1,5 +1,7 @@
 #include "net/networking.h"
 
+#include <utility>
+
 #include "CvConnect.h"
 #include "core/ostrel.h"
 
@@ -62,21 +64,45 @@ bool _netstuff::init(bool as_server) {
     return true;
 }
 
+_netstuff& _netstuff::operator=(_netstuff&& o) {
+    if (this == &o) return *this;
+    unload();
+    server = o.server;
+    lobbythread = o.lobbythread;
+    thread = o.thread;
+    chatthread = o.chatthread;
+    for (int i = 0; i < 3; ++i) clientthread[i] = o.clientthread[i];
+    client_pnum = o.client_pnum;
+    hostnum = o.hostnum;
+    for (int i = 0; i < 4; ++i) address[i] = o.address[i];
+    std::swap(engine, o.engine);
+    std::swap(chatengine, o.chatengine);
+    std::swap(lobbyengine, o.lobbyengine);
+    return *this;
+}
+
 void _netstuff::unload() {
     destroy(engine);
     destroy(chatengine);
     destroy(lobbyengine);
 }
 
+namespace {
+bool socket_layer_up = false;
+}
+
+// Once up, the socket layer stays up until stop_networking.
 bool init_networking() {
-    if (CvConnect::startup()) return true;
-    ostdebug("Couldn't start the socket layer: " + CvConnect::getErrMsg());
-    return false;
+    if (socket_layer_up) return true;
+    socket_layer_up = CvConnect::startup();
+    if (!socket_layer_up) ostdebug("Couldn't start the socket layer: " + CvConnect::getErrMsg());
+    return socket_layer_up;
 }
 
 void stop_networking() {
     net.unload();
     CvConnect::shutdown();
+    socket_layer_up = false;
 }
 
 // The network screens come with the lobby; until then they lead back to the

@@ -103,7 +103,8 @@ struct _netstuff {
     _netstuff() = default;
     ~_netstuff() { unload(); }
     _netstuff(const _netstuff&) = delete;
-    _netstuff& operator=(const _netstuff&) = delete;
+    // Takes the other's state and engines; its own engines are destroyed first.
+    _netstuff& operator=(_netstuff&& other);
 
     // Fresh game, chat and lobby engines (any old ones destroyed first);
     // false when one can't be set up.
