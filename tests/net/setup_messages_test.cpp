@@ -218,6 +218,19 @@ TEST_F(MapMessages, BadMapsAreRefusedWhole) {
     }
 }
 
+TEST_F(MapMessages, UnitsOfASeatWithoutAnArmyPlayUnmodified) {
+    armystats[0].movemod = 3;
+    const CvBytes msg = mapdata();
+    player[2].number = -1;  // no army chosen yet
+    CvBytes body = body_of(msg);
+    ASSERT_TRUE(load_mapdata(&body));
+    const _unit* u = unit_of_reference(any_unit_here(21, 0));
+    ASSERT_NE(u, nullptr);
+    EXPECT_EQ(u->move, unitstats[INFANTRY]._move);
+    EXPECT_EQ(u->price, unitstats[INFANTRY]._price);
+    EXPECT_EQ(unit_price(TANK, -1), unitstats[TANK]._price);
+}
+
 // ---- NET_MENUDATA ----
 
 TEST_F(SetupMessages, OptionsTravelWholeAndBadOnesAreRefused) {
