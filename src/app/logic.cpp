@@ -16,6 +16,7 @@
 #include "core/turnstart.h"
 #include "menus/gameoptions.h"
 #include "menus/ingamemenu.h"
+#include "net/netcodec.h"
 #include "net/netsync.h"
 #include "net/networking.h"
 #include "platform/color.h"
@@ -38,14 +39,13 @@ bool network_host() { return global.netgame && net.server; }
 
 void broadcast_newturn() {
     CvBytes msg;
-    msg.appendByte(NET_NEWTURN);
-    msg.appendByte(uint8_t(game->pturn));
+    pack_fields(msg, NET_NEWTURN, NET_FROM_HOST, {game->pturn});
     net_broadcast(msg);
 }
 
 void send_to_host(int id) {
     CvBytes msg;
-    msg.appendByte(uint8_t(id));
+    pack_fields(msg, id, NET_FROM_CLIENT, {});
     net_send_to_host(msg);
 }
 
@@ -85,8 +85,7 @@ void lost_client(int s) {
     }
     ostdebug("Notifying other clients of the disconnect.");
     CvBytes msg;
-    msg.appendByte(NET_PLAYERGONE);
-    msg.appendByte(uint8_t(p));
+    pack_fields(msg, NET_PLAYERGONE, NET_FROM_HOST, {p});
     net_broadcast(msg);
 }
 
@@ -219,17 +218,14 @@ void apply_general_menu_choice(const std::string& s) {
         if (!network_client()) {
             if (network_host()) {
                 CvBytes msg;
-                msg.appendByte(NET_PLAYER_SURRENDER);
-                msg.appendByte(uint8_t(game->pturn));
-                msg.appendByte(uint8_t(to));
+                pack_fields(msg, NET_PLAYER_SURRENDER, NET_FROM_HOST, {game->pturn, to});
                 net_broadcast(msg);
             }
             do_surrender(game->pturn, to);
             game->state = NOTHING_HAPPENING;
         } else {
             CvBytes msg;
-            msg.appendByte(NET_CLIENT_SURRENDER);
-            msg.appendByte(uint8_t(to));
+            pack_fields(msg, NET_CLIENT_SURRENDER, NET_FROM_CLIENT, {to});
             net_send_to_host(msg);
             game->state = NET_WAITING_FOR_RESPONSE;
         }

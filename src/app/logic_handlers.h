@@ -24,4 +24,3 @@ void netplayer();
 void logic_netchat(std::string message);
 void broadcast_chat_message(std::string mesg);
 int reconnect();
-bool clientconnected(int client);

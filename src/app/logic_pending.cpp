@@ -18,4 +18,3 @@ void netplayer() { nothing_happens(); }
 void logic_netchat(std::string) {}
 void broadcast_chat_message(std::string) {}
 int reconnect() { return -1; }
-bool clientconnected(int) { return false; }

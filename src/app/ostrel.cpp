@@ -8,6 +8,7 @@
 #include "app/gamestart.h"
 #include "app/logic.h"
 #include "app/victory.h"
+#include "ai/ai_types.h"
 #include "core/logic.h"
 #include "core/map.h"
 #include "core/ostrel.h"
@@ -260,6 +261,7 @@ std::string init_everything() {
     global.sound = init_sound();
     if (!global.sound) ostdebug("  Couldn't set up FMOD, continuing without music or sound...");
     global.networking = init_networking();
+    net_ai = {theai.weight, theai.limit};  // NET_MAPDATA carries the profile in force
     if (!global.networking) ostdebug("  Couldn't set up networking, continuing without networked multiplayer...");
     if (global.sound) load_sounds();
 

@@ -18,7 +18,7 @@
 #include "core/units.h"
 #include "core/unloadables.h"
 #include "net/networking.h"
-#include "net/unit_messages.h"
+#include "net/netcodec.h"
 #include "platform/color.h"
 #include "platform/input.h"
 #include "present/draw.h"

@@ -14,7 +14,7 @@
 #include "core/transport.h"
 #include "core/units.h"
 #include "net/networking.h"
-#include "net/unit_messages.h"
+#include "net/netcodec.h"
 #include "platform/color.h"
 #include "platform/input.h"
 #include "present/draw.h"

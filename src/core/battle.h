@@ -66,14 +66,3 @@ bool rotate_units(_unit* a, _unit* d, int rotationspeed);
 bool battle_attack(_unit* a, _unit* d);
 // Applies one list of new healths; kills count for player c.
 void apply_healths(const std::vector<std::pair<_loc, float>>& list, int c);
-
-// ---------------------------------------------------------------------------
-// The outcome on the wire (the body of NET_BATTLEDATA, before compression).
-
-std::vector<uint8_t> battledata_body(const battleparams& p);
-// Reads a body into out; false with the reason when it is short, long, or
-// names a tile off the map or a health that is not a number.
-bool read_battledata(const std::vector<uint8_t>& body, battleparams& out, std::string& why);
-// A received body becomes netparams, and the game's attacker and defender the
-// units on its two tiles. A bad body is logged and changes nothing.
-bool take_battledata(const std::vector<uint8_t>& body);

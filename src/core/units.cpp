@@ -52,9 +52,25 @@ int angle_direction(int rot) {
     return 3;
 }
 
+namespace {
+
+// A seat without an army yet (-1 during a network set-up) still gets the
+// map's units; they play unmodified until the game starts.
+const _armystats& army_modifiers(int army) {
+    static const _armystats neutral = [] {
+        _armystats a;
+        a.pricefraction = 100;
+        for (int k = 0; k < 3; ++k) a.attackfraction[k] = a.resistfraction[k] = 100;
+        return a;
+    }();
+    return army >= 0 && army <= 2 ? armystats[army] : neutral;
+}
+
+}  // namespace
+
 int unit_price(int type, int army) {
     const int p = unitstats[type]._price;
-    return p + p * (armystats[army].pricefraction - 100) / 100;
+    return p + p * (army_modifiers(army).pricefraction - 100) / 100;
 }
 
 bool shieldgen_nearby(int tx, int ty, int team, bool ignore_shieldstatus) {
@@ -73,7 +89,7 @@ bool shieldgen_nearby(int tx, int ty, int team, bool ignore_shieldstatus) {
 void _unit::create(int utype, int tx, int ty, int towner, int tnum) {
     const unitprops& t = unitstats[utype];
     const int army = player[towner].number;
-    const _armystats& a = armystats[army];
+    const _armystats& a = army_modifiers(army);
 
     move = t._move;
     rangemin = t._rangemin;

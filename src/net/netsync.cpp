@@ -11,6 +11,7 @@
 #include "core/ostrel.h"
 #include "core/units.h"
 #include "net/battledata.h"
+#include "net/netcodec.h"
 #include "net/networking.h"
 
 namespace {
@@ -25,31 +26,6 @@ void drop(const std::string& why) { ostdebug("NET ERROR: " + why + "; message dr
 
 }  // namespace
 
-void pack_unithealth(CvBytes& out, const _unit& u) {
-    out.clear();
-    out.appendByte(NET_UNITHEALTH);
-    out.appendByte(uint8_t(u.tilex));
-    out.appendByte(uint8_t(u.tiley));
-    out.appendVariable<float>(u.health);
-}
-
-void pack_tiledata(CvBytes& out) {
-    CvBytes body;
-    for (int y = 0; y < worldmap.h; ++y)
-        for (int x = 0; x < worldmap.l; ++x) {
-            const _tile& t = worldmap.tile[x][y];
-            body.appendByte(t.burning ? 1 : 0);
-            body.appendByte(uint8_t(t.burnedfor & 0xff));
-            body.appendByte(uint8_t(t.set & 0xff));
-            body.appendByte(uint8_t(t.number & 0xff));
-            body.appendByte(uint8_t(t.owner & 0xff));
-        }
-    body.compress(9);
-    out.clear();
-    out.appendByte(NET_UPDATINGTILES);
-    out.append(body);
-}
-
 void broadcast_unithealth(const _unit* u) {
     CvBytes msg;
     pack_unithealth(msg, *u);
@@ -63,53 +39,39 @@ void broadcast_tiledata() {
 }
 
 bool get_unithealth(CvBytes* data) {
-    float health = 0;
-    if (data->size() < 6 || !data->tryExtractVariable<float>(2, health)) {
-        drop("unit health body of " + std::to_string(data->size()) + " bytes");
+    netfields f;
+    std::string why;
+    if (!read_fields(NET_UNITHEALTH, NET_FROM_HOST, *data, f, why)) {
+        drop("unit health: " + why);
         return false;
     }
-    const int x = data->getByte(0), y = data->getByte(1);
-    data->removeFront(2);
-    _unit* v = unit_of_reference(any_unit_here(x, y));
+    _unit* v = unit_of_reference(any_unit_here(f.v[0], f.v[1]));
     if (!v) {
         ostdebug("NET ERROR: Received unit health, but no unit on that tile!");
-        ostdebug(x);
-        ostdebug(y);
+        ostdebug(f.v[0]);
+        ostdebug(f.v[1]);
         return false;
     }
-    if (!std::isfinite(health) || health > 10) {
-        drop("unit health " + std::to_string(health));
-        return false;
-    }
-    set_unit_health(v, health);
+    set_unit_health(v, f.health);
     return true;
 }
 
 bool get_tiledata(CvBytes* data) {
-    CvBytes body = *data;
-    const uint32_t expected = 5u * uint32_t(worldmap.l) * uint32_t(worldmap.h);
-    if (body.size() == 0 || !body.decompress() || body.size() != expected) {
-        drop("tile data of " + std::to_string(body.size()) + " bytes, " + std::to_string(expected) + " expected");
+    std::vector<nettilestate> tiles;
+    std::string why;
+    if (!read_tiledata(*data, tiles, why)) {
+        drop("tile data: " + why);
         return false;
     }
-    // Everything is checked before anything changes.
-    for (uint32_t i = 0; i < expected; i += 5) {
-        const int value = body.getByte(int32_t(i + 2)) * 100 + body.getByte(int32_t(i + 3));
-        if (body.getByte(int32_t(i)) > 1 || body.getByte(int32_t(i + 3)) > 99 || !valid_tile_value(value)) {
-            drop("tile record " + std::to_string(i / 5) + " holds tile " + std::to_string(value));
-            return false;
-        }
-    }
-    int32_t pos = 0;
+    size_t i = 0;
     for (int y = 0; y < worldmap.h; ++y)
-        for (int x = 0; x < worldmap.l; ++x, pos += 5) {
+        for (int x = 0; x < worldmap.l; ++x) {
+            const nettilestate& s = tiles[i++];
             _tile& t = worldmap.tile[x][y];
-            t.burning = body.getByte(pos) != 0;
-            t.burnedfor = body.getByte(pos + 1);
-            const int set = body.getByte(pos + 2), number = body.getByte(pos + 3);
-            if (set != t.set || number != t.number) t.change_type(set, number);
-            const int owner = body.getByte(pos + 4);
-            t.change_owner(owner == 255 ? -1 : owner);
+            t.burning = s.burning;
+            t.burnedfor = short(s.burnedfor);
+            if (s.set != t.set || s.number != t.number) t.change_type(s.set, s.number);
+            t.change_owner(s.owner);
         }
     return true;
 }

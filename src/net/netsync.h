@@ -4,12 +4,9 @@
 #pragma once
 
 #include "corvel/lowlevel/CvBytes.h"
+#include "net/netcodec.h"  // the bodies: pack_unithealth, pack_tiledata
 
 struct _unit;
-
-// The message bodies, identifier byte first.
-void pack_unithealth(CvBytes& out, const _unit& u);
-void pack_tiledata(CvBytes& out);
 
 void broadcast_unithealth(const _unit* u);
 void broadcast_tiledata();

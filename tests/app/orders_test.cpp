@@ -4,7 +4,7 @@
 
 #include "app/logic.h"
 #include "net/networking.h"
-#include "net/unit_messages.h"
+#include "net/netcodec.h"
 
 namespace orders {
 namespace {

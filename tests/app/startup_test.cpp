@@ -66,7 +66,6 @@ TEST_F(Startup, LoadsEverythingInOrder) {
     const char* order[] = {"  Setup::SetupProgram()...", "    ...done", "  loading settings...", "2\n",
                            "loaded Scout", "loaded Heavy Tank", "  Setup::SetupScreen()...",
                            "  Couldn't set up FMOD, continuing without music or sound...",
-                           "  Couldn't set up networking, continuing without networked multiplayer...",
                            "data/graphics/tiles/land/00.png", "data/graphics/tiles/sea/00.png",
                            "data/graphics/units/unit1/00.png", "  load_characters()...", "  ...done"};
     size_t at = 0;
@@ -75,6 +74,8 @@ TEST_F(Startup, LoadsEverythingInOrder) {
         ASSERT_NE(p, std::string::npos) << "missing or out of order: " << line << "\n" << log;
         at = p;
     }
+    EXPECT_TRUE(global.networking) << "the socket layer starts";
+    EXPECT_EQ(count(log, "Couldn't set up networking"), 0);
     EXPECT_EQ(global.screen_width, 800);
     EXPECT_EQ(global.current_resolution, 0);
     EXPECT_EQ(land.size, 2);
