@@ -6,8 +6,8 @@
 #include "core/purchase.h"
 #include "core/units.h"
 #include "menus/unitmenu.h"
+#include "net/netcodec.h"
 #include "net/networking.h"
-#include "net/panel_messages.h"
 #include "present/sidebar.h"
 
 namespace {

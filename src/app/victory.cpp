@@ -4,8 +4,8 @@
 
 #include "core/ostrel.h"
 #include "core/player.h"
+#include "net/netcodec.h"
 #include "net/networking.h"
-#include "net/statsdata.h"
 #include "platform/color.h"
 #include "platform/input.h"
 #include "platform/random.h"

@@ -6,6 +6,7 @@
 #include "core/battle.h"
 #include "core/map.h"
 #include "core/ostrel.h"
+#include "core/player.h"
 #include "core/units.h"
 
 // ---- The checked reader -------------------------------------------------
@@ -306,6 +307,23 @@ void pack_unload(CvBytes& out, int id, int cx, int cy, int slot, int tx, int ty)
     pack_fields(out, id, id == NET_UNLOAD ? NET_FROM_HOST : NET_FROM_CLIENT, {cx, cy, slot, tx, ty});
 }
 
+void pack_unit_order(CvBytes& out, int id, int plyr, int slot) {
+    if (plyr < 0)
+        pack_fields(out, id, NET_FROM_CLIENT, {slot});
+    else
+        pack_fields(out, id, id == NET_CLIENT_STANDBY ? NET_FROM_CLIENT : NET_FROM_HOST, {plyr, slot});
+}
+
+void pack_newunit(CvBytes& out, int plyr, int type, int x, int y, int cash) {
+    pack_fields(out, NET_NEWUNIT, NET_FROM_HOST, {plyr, type, x, y, cash});
+}
+
+void pack_client_newunit(CvBytes& out, int type, int x, int y) {
+    pack_fields(out, NET_CLIENT_NEWUNIT, NET_FROM_CLIENT, {type, x, y});
+}
+
+void pack_newturn(CvBytes& out, int pturn) { pack_fields(out, NET_NEWTURN, NET_FROM_HOST, {pturn}); }
+
 // ---- Refusals -----------------------------------------------------------
 
 void pack_refusal(CvBytes& out, const CvBytes* refused) {
@@ -466,5 +484,36 @@ bool read_stats(const CvBytes& compressed, netstats& out, std::string& why) {
         return false;
     }
     out = s;
+    return true;
+}
+
+namespace {
+
+int* figure(_uselessstats& s, int k) {
+    int* f[5] = {&s.raised, &s.spent, &s.produced, &s.killed, &s.lost};
+    return f[k];
+}
+
+}  // namespace
+
+void stats_message(CvBytes& out) {
+    netstats s;
+    for (int p = 0; p < 4; ++p)
+        for (int k = 0; k < 5; ++k) s.v[p][k] = *figure(player[p].stats, k);
+    pack_stats(s, out);
+}
+
+bool get_stats(CvBytes& data) {
+    if (data.size() < 1 || data.getByte(0) != NET_STATS) return false;
+    CvBytes body = data;
+    body.removeFront(1);
+    netstats s;
+    std::string why;
+    if (!read_stats(body, s, why)) {
+        ostdebug("Error: statistics refused: " + why);
+        return false;
+    }
+    for (int p = 0; p < 4; ++p)
+        for (int k = 0; k < 5; ++k) *figure(player[p].stats, k) = s.v[p][k];
     return true;
 }

@@ -124,6 +124,15 @@ void pack_attack(CvBytes& out, int ax, int ay, int dx, int dy);
 // NET_CLIENT_MECHCAP and NET_CLIENT_TELEPORT leave it out (plyr -1).
 void pack_slot_command(CvBytes& out, int id, int plyr, int slot, int tx, int ty);
 void pack_unload(CvBytes& out, int id, int cx, int cy, int slot, int tx, int ty);
+// NET_STANDBY, NET_CLIENT_STANDBY and NET_DEPLOYPORTAL: the player, the unit's
+// slot. NET_CLIENT_DEPLOY leaves the player out (plyr -1).
+void pack_unit_order(CvBytes& out, int id, int plyr, int slot);
+// NET_NEWUNIT: the buyer, the type, the tile, the buyer's cash afterwards.
+void pack_newunit(CvBytes& out, int plyr, int type, int x, int y, int cash);
+// NET_CLIENT_NEWUNIT: the type and the tile.
+void pack_client_newunit(CvBytes& out, int type, int x, int y);
+// NET_NEWTURN: the player whose turn it is now.
+void pack_newturn(CvBytes& out, int pturn);
 
 // ---- NET_OHNOYOUDONT: the id alone, or the refused message behind it ----
 void pack_refusal(CvBytes& out, const CvBytes* refused);
@@ -155,6 +164,11 @@ struct netstats {
 };
 void pack_stats(const netstats& s, CvBytes& out);
 bool read_stats(const CvBytes& compressed, netstats& out, std::string& why);
+// The whole message from the four players' statistics.
+void stats_message(CvBytes& out);
+// A received message with its identifier: the players' figures are replaced
+// only when it inflates to all twenty of them; false (logged) otherwise.
+bool get_stats(CvBytes& data);
 
 // ---- Set-up bulk messages -----------------------------------------------
 // NET_INIDATA: the armies, then the unit types when their count is ours.

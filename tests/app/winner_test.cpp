@@ -3,8 +3,8 @@
 // statistics message a host sends its clients.
 #include "app/victory.h"
 
+#include "net/netcodec.h"
 #include "net/networking.h"
-#include "net/statsdata.h"
 #include "front_end.h"
 
 namespace {
