@@ -6,15 +6,10 @@
 #include "core/logic.h"
 #include "core/ostrel.h"
 
-namespace {
-void nothing_happens() { game->state = NOTHING_HAPPENING; }
-}  // namespace
-
 // Arrives with its own work: the turn ends at once.
 int do_ai(int) { return 1; }
 
-// Arrive with their own work.
-void netplayer() { nothing_happens(); }
+// Arrive with their own work; netplayer is network play's.
 void logic_netchat(std::string) {}
 void broadcast_chat_message(std::string) {}
 int reconnect() { return -1; }

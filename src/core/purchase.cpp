@@ -1,6 +1,7 @@
 #include "core/purchase.h"
 
 #include "core/logic.h"
+#include "core/map.h"
 #include "core/ostrel.h"
 #include "core/player.h"
 #include "core/units.h"
@@ -31,4 +32,15 @@ int buy_unit(int plyr, int type, int x, int y) {
     p.stats.produced += 1;
     p.stats.spent += price;
     return slot;
+}
+
+bool producer_beside(int plyr, int type, int x, int y) {
+    if (!worldmap.in_bounds(x, y)) return false;
+    for (int bx = x - 1; bx <= x + 1; ++bx)
+        for (int by = y - 1; by <= y + 1; ++by) {
+            if (!worldmap.in_bounds(bx, by)) continue;
+            const _tile& t = worldmap.tile[bx][by];
+            if (t.is_unit_producing() && t.owned_by(plyr) && buildable_at(type, t.number, plyr)) return true;
+        }
+    return false;
 }

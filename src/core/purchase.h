@@ -15,3 +15,7 @@ bool buildable_at(int type, int building, int plyr);
 // the statistics. The caller has checked the purchase. The new unit's slot,
 // or -1 (nothing changes) when the player has no free slot.
 int buy_unit(int plyr, int type, int x, int y);
+
+// Whether (x, y) lies on or beside a unit-producing building of player plyr
+// that may build that type there: the build menu's own test of a purchase.
+bool producer_beside(int plyr, int type, int x, int y);
