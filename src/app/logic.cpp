@@ -17,6 +17,7 @@
 #include "menus/gameoptions.h"
 #include "menus/ingamemenu.h"
 #include "net/netcodec.h"
+#include "net/netplay.h"
 #include "net/netsync.h"
 #include "net/networking.h"
 #include "platform/color.h"
@@ -149,6 +150,10 @@ void install_game_hooks() {
     install_battle_presentation();
     install_net_hooks();
     install_panel_orders();
+    // What the host's messages make a client show and hear.
+    netplay_hooks.teleport = start_teleport_animation;
+    netplay_hooks.move_sound = [](const _unit& u) { play_moving_sound(u.type); };
+    netplay_hooks.sidebar_reset = [] { do_sidebar(0, nullptr, false, true); };
 }
 
 void time_up() {

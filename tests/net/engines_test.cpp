@@ -67,14 +67,7 @@ protected:
 
     void SetUp() override {
         Engines::SetUp();
-        ASSERT_TRUE(net.init(true));
-        ASSERT_TRUE(client.setMaxConnections(2));
-        ASSERT_TRUE(client.initialize());
-        const int port = listenOnFreePort(*net.engine);
-        ASSERT_GT(port, 0);
-        link = connectEngines(*net.engine, client, port);
-        ASSERT_GE(link.serverSlot, 0);
-        ASSERT_GE(link.clientSlot, 0);
+        ASSERT_NO_FATAL_FAILURE(host_and_connect(client, link));
         player[0].name = "Host";
         player[0].team = 1;
         for (int p = 1; p < 4; ++p) player[p].playing = false;

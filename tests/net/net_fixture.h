@@ -1,6 +1,8 @@
 // The small world of the rule tests, with the network state emptied.
 #pragma once
 
+#include "engine_util.h"
+#include "listen_util.h"
 #include "net/netcodec.h"
 #include "net/networkhost.h"
 #include "net/networking.h"
@@ -21,6 +23,18 @@ protected:
         net = _netstuff();
         clients.clear();
         World::TearDown();
+    }
+
+    // Starts hosting on a free port and connects `client` to the host.
+    static void host_and_connect(netengine& client, Link& link) {
+        ASSERT_TRUE(net.init(true));
+        ASSERT_TRUE(client.setMaxConnections(2));
+        ASSERT_TRUE(client.initialize());
+        const int port = listenOnFreePort(*net.engine);
+        ASSERT_GT(port, 0);
+        link = connectEngines(*net.engine, client, port);
+        ASSERT_GE(link.serverSlot, 0);
+        ASSERT_GE(link.clientSlot, 0);
     }
 
     // A message without its identifier.

@@ -7,8 +7,6 @@
 #include "core/logic.h"
 #include "core/player.h"
 #include "core/units.h"
-#include "engine_util.h"
-#include "listen_util.h"
 #include "net/netplay.h"
 #include "net_fixture.h"
 
@@ -28,13 +26,7 @@ protected:
     void SetUp() override {
         NetWorld::SetUp();
         ASSERT_TRUE(init_networking());
-        ASSERT_TRUE(net.init(true));
-        ASSERT_TRUE(client.setMaxConnections(2));
-        ASSERT_TRUE(client.initialize());
-        const int port = listenOnFreePort(*net.engine);
-        ASSERT_GT(port, 0);
-        link = connectEngines(*net.engine, client, port);
-        ASSERT_GE(link.serverSlot, 0);
+        ASSERT_NO_FATAL_FAILURE(host_and_connect(client, link));
         net.clientthread[0] = link.serverSlot;
     }
     void TearDown() override {
