@@ -75,10 +75,6 @@ bool CvBytes::removeFront(int32_t count) {
     return true;
 }
 
-bool CvBytes::canRead(int32_t pos, uint32_t count) const {
-    return pos >= 0 && static_cast<uint64_t>(pos) + count <= size();
-}
-
 bool CvBytes::copyOut(int32_t pos, uint32_t count, uint8_t* out) const {
     if (!canRead(pos, count)) return false;
     if (count > 0) std::memcpy(out, bytes() + pos, count);

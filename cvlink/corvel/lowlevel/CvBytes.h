@@ -41,7 +41,10 @@ public:
 
     // True when count bytes from pos on lie inside the buffer. Readers of a
     // peer's bytes test with this (or use tryExtractVariable) before reading.
-    bool canRead(int32_t pos, uint32_t count) const;
+    // Inline: every checked read of a number asks.
+    bool canRead(int32_t pos, uint32_t count) const {
+        return pos >= 0 && static_cast<uint64_t>(pos) + count <= size();
+    }
 
     uint32_t crc32() const;
 
