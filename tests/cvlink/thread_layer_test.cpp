@@ -275,15 +275,51 @@ TEST(NetworkEngine, BlockingConnect) {
     EXPECT_EQ(drain(server, 0, 1), Bytes({'p'}));
 }
 
-TEST(NetworkEngine, IdleConnectionsEndAfterTheirTimeout) {
-    NetworkEngine e;
+// One slot with an idle time-out of a second, and a raw peer connected to it.
+void connectWithTimeout(NetworkEngine& e, RawPeer& peer) {
     e.setMaxConnections(1);
     e.setTimeout(1);
     ASSERT_TRUE(e.initialize());
-    const int port = listenOnFreePort(e);
-    RawPeer peer(port);
+    ASSERT_TRUE(peer.connectTo(listenOnFreePort(e)));
     ASSERT_TRUE(within2s([&] { return e.isConnected(0); }));
+}
+
+TEST(NetworkEngine, IdleConnectionsEndAfterTheirTimeout) {
+    NetworkEngine e;
+    RawPeer peer;
+    ASSERT_NO_FATAL_FAILURE(connectWithTimeout(e, peer));
     EXPECT_TRUE(peer.closedWithin(3000));
+}
+
+// Bytes that the calling thread sends or reads itself, without its slot's
+// thread, are traffic too: the connection lives while they flow.
+TEST(NetworkEngine, TrafficOfTheCallingThreadKeepsAConnection) {
+    struct Case {
+        const char* name;
+        bool engineSends;  // else the peer sends and the engine reads
+    };
+    for (const Case& c : {Case{"the engine sends", true}, Case{"the engine reads", false}}) {
+        SCOPED_TRACE(c.name);
+        NetworkEngine e;
+        RawPeer peer;
+        ASSERT_NO_FATAL_FAILURE(connectWithTimeout(e, peer));
+        CvBytes one = cvBytes({1}), got;
+        for (int i = 0; i < 25; ++i) {  // 2.5 s, past two time-outs
+            if (c.engineSends) {
+                ASSERT_TRUE(e.sendData(0, one));
+                ASSERT_EQ(peer.read(1), Bytes({1}));
+            } else {
+                ASSERT_TRUE(peer.send({1}));
+            }
+            for (int t = 0; t < 20; ++t) {
+                e.getData(0, got);
+                qv::thread::sleepMs(5);
+            }
+        }
+        EXPECT_TRUE(e.isConnected(0));
+        if (!c.engineSends) EXPECT_EQ(got.size(), 25u);
+        EXPECT_TRUE(peer.closedWithin(3000)) << "idle again, it ends";
+    }
 }
 
 TEST(NetworkEngine, ListenerKeepsListeningAfterAFailedAccept) {

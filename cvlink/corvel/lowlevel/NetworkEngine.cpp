@@ -19,6 +19,9 @@ constexpr uint32_t kReusePauseMs = 2000;
 // an idle or rate window of whole seconds runs, this often.
 constexpr int kDeadlineLookMs = 10;
 constexpr int kSecondsLookMs = 100;
+// While the calling thread reads a slot's socket itself, its thread looks
+// this often whether it still does.
+constexpr int kCallerLookMs = 2;
 constexpr long kMaxReceiveKBps = 2097152;
 
 
@@ -390,8 +393,6 @@ struct Pass {
     bool mayRead = false;
     bool idleArmed = false;
     int64_t idleSince = 0;
-    unsigned long receivedThisSecond = 0;
-    int64_t currentSecond = 0;
     bool awaitingHandshake = false;
 };
 
@@ -435,29 +436,25 @@ unsigned NetworkEngine::socketFunc(void* param) {
             }
 
             // At the receive limit the bytes wait in the socket until the
-            // calling thread has taken what is here.
-            p.mayRead = checkRecvRate(p.receivedThisSecond, sm) && sm->recvBufferGetSize(slot) < CV_MAX_RECV_BACKLOG;
+            // calling thread has taken what is here. While the calling thread
+            // reads the socket itself, this thread stays out of its way.
+            const bool callerReads = sm->takeCallerReading(slot);
+            p.mayRead = !callerReads && sm->mayReceive(slot);
             if (p.active && p.mayRead) {
-                const int n = sm->recvMessage(slot, recvChunk.data(), p.receivedThisSecond);
-                if (!sm->connectionIsOpen(slot)) p.active = false;
-                if (n > 0) {
-                    p.traffic = true;
-                    p.receivedThisSecond += static_cast<unsigned long>(n);
-                    sm->recvBufferAddData(slot, recvChunk.data(), n);
-                }
+                const int n = sm->receiveToBuffer(slot, recvChunk.data());
+                if (n > 0) p.traffic = true;
             }
-
+            // The peer's close, or a failed transfer of either thread, closed the socket.
+            if (p.active && !sm->connectionIsOpen(slot)) p.active = false;
+            // What the calling thread sent or read itself counts as traffic too.
+            const bool callerTraffic = sm->takeTraffic(slot);
             const int64_t now = getEpochSeconds();
-            if (now > p.currentSecond) {
-                p.currentSecond = now;
-                p.receivedThisSecond = 0;
-            }
 
             if (sm->checkDisconnect(slot)) p.active = false;
 
             const int timeout = sm->getTimeoutSeconds();
             if (timeout > 0) {
-                if (p.traffic) {
+                if (p.traffic || callerTraffic) {
                     p.idleArmed = false;
                 } else if (!p.idleArmed) {
                     p.idleArmed = true;
@@ -487,6 +484,7 @@ unsigned NetworkEngine::socketFunc(void* param) {
             int waitMs = -1;
             if (timeout > 0 || !p.mayRead) waitMs = kSecondsLookMs;
             if (p.awaitingHandshake) waitMs = kDeadlineLookMs;
+            if (callerReads) waitMs = kCallerLookMs;
             qv::sock::Readiness ready;
             int err = 0;
             if (!qv::sock::waitReady(sock, p.mayRead, p.sendBlocked, wake, waitMs, ready, err))
@@ -501,6 +499,8 @@ unsigned NetworkEngine::socketFunc(void* param) {
         sm->sendBufferClearData(slot);
         sm->resetDisconnect(slot);
         sm->recvBufferClearData(slot);
+        sm->resetReceiveRate(slot);
+        sm->takeTraffic(slot);
         sm->setClientIsNew(slot, true);
     }
     return 0;

@@ -1,6 +1,9 @@
 #include "corvel/lowlevel/SharedMemory.h"
 
+#include <algorithm>
+
 #include "corvel/lowlevel/GlobalSettings.h"
+#include "platform/threads.h"
 
 namespace cvlink {
 
@@ -65,7 +68,12 @@ void SharedMemory::initialize() {
     handshakeDone.assign(n, false);
     theClients.assign(n, nullptr);
     connectedAt.assign(n, CvTime());
+    windows.assign(n, ReceiveWindow{});
+    directChunk.assign(n, std::vector<unsigned char>());
+    traffic.reset(new std::atomic<bool>[n]());
+    callerReading.reset(new std::atomic<bool>[n]());
     for (size_t i = 0; i < n; ++i) {
+        recvMutex.push_back(new CvMutex());
         threadMutex.push_back(new CvMutex());
         socketMutex.push_back(new CvMutex());
         bufferMutex.push_back(new CvMutex());
@@ -81,10 +89,15 @@ void SharedMemory::clearVectors() {
     deleteAll(socketMutex);
     deleteAll(bufferMutex);
     deleteAll(disconnectMutex);
+    deleteAll(recvMutex);
     deleteAll(theClients);
     deleteAll(recvBuffer);
     deleteAll(sendBuffer);
     connectedAt.clear();
+    windows.clear();
+    directChunk.clear();
+    traffic.reset();
+    callerReading.reset();
     for (qv::sock::Handle h : slotWakes) closeWake(h);
     slotWakes.clear();
     threadAvailable.clear();
@@ -208,15 +221,97 @@ void SharedMemory::recvBufferAddData(int slot, unsigned char* data, int len) {
 void SharedMemory::recvBufferGetData(int slot, CvBytes* out) { recvBufferGetData(slot, out, UINT32_MAX); }
 
 void SharedMemory::recvBufferGetData(int slot, CvBytes* out, uint32_t max) {
+    CvLock reading(*recvMutex.at(slot));
     bool wasFull = false;
+    bool drained = false;
+    const uint32_t had = out->size();
     {
         CvLock lock(*bufferMutex.at(slot));
         CvBytes* in = recvBuffer.at(slot);
         wasFull = in->size() >= static_cast<uint32_t>(CV_MAX_RECV_BACKLOG);
         out->moveFrontFrom(*in, max);
+        drained = in->size() == 0;
     }
     // A socket thread that stopped reading at the cap may read again.
     if (wasFull) wakeSlot(slot);
+    const uint32_t taken = out->size() - had;
+    if (drained && taken < max) receiveAtOnce(slot, out, max - taken);
+}
+
+SharedMemory::ReceiveWindow& SharedMemory::currentWindow(int slot) {
+    ReceiveWindow& w = windows.at(static_cast<size_t>(slot));
+    const int64_t now = qv::thread::epochSeconds();
+    if (now > w.second) {
+        w.second = now;
+        w.received = 0;
+    }
+    return w;
+}
+
+bool SharedMemory::mayReceive(int slot) {
+    {
+        CvLock reading(*recvMutex.at(slot));
+        const ReceiveWindow& w = currentWindow(slot);
+        if (recvRate > 0 && w.received >= static_cast<unsigned long>(recvRate)) return false;
+    }
+    return recvBufferGetSize(slot) < CV_MAX_RECV_BACKLOG;
+}
+
+int SharedMemory::receiveToBuffer(int slot, unsigned char* chunk) {
+    CvLock reading(*recvMutex.at(slot));
+    ReceiveWindow& w = currentWindow(slot);
+    const int n = recvMessage(slot, chunk, w.received);
+    if (n > 0) {
+        w.received += static_cast<unsigned long>(n);
+        recvBufferAddData(slot, chunk, n);
+    }
+    return n;
+}
+
+int SharedMemory::receiveAtOnce(int slot, CvBytes* out, uint32_t limit) {
+    callerReading[static_cast<size_t>(slot)].store(true);
+    ReceiveWindow& w = currentWindow(slot);
+    std::vector<unsigned char>& chunk = directChunk.at(static_cast<size_t>(slot));
+    if (chunk.size() < static_cast<size_t>(bufferSize)) chunk.resize(static_cast<size_t>(bufferSize));
+    int n = 0;
+    {
+        CvLock lock(*socketMutex.at(slot));
+        TCPSock* s = theClients.at(slot);
+        if (s == nullptr || !s->connectionOpen()) return 0;
+        // The slot thread's own allowance, and no more than the caller takes.
+        unsigned long allowance = static_cast<unsigned long>(bufferSize);
+        if (recvRate != 0) {
+            const unsigned long rate = static_cast<unsigned long>(recvRate);
+            if (w.received >= rate) return 0;
+            allowance = std::min(allowance, rate - w.received);
+        }
+        if (allowance < kMinRead) return 0;
+        allowance = std::min<unsigned long>(allowance, limit);
+        n = s->recvMessage(chunk.data(), static_cast<int>(allowance));
+    }
+    if (n > 0) {
+        w.received += static_cast<unsigned long>(n);
+        out->appendBytes(chunk.data(), static_cast<uint32_t>(n));
+        noteTraffic(slot);
+    } else if (n == CV_NOTOPEN) {
+        wakeSlot(slot);  // the peer closed: its thread ends the connection now
+    }
+    return n;
+}
+
+void SharedMemory::resetReceiveRate(int slot) {
+    CvLock reading(*recvMutex.at(slot));
+    windows.at(static_cast<size_t>(slot)) = ReceiveWindow{};
+}
+
+bool SharedMemory::takeCallerReading(int slot) {
+    windows.at(static_cast<size_t>(slot));
+    return callerReading[static_cast<size_t>(slot)].exchange(false);
+}
+
+bool SharedMemory::takeTraffic(int slot) {
+    windows.at(static_cast<size_t>(slot));
+    return traffic[static_cast<size_t>(slot)].exchange(false);
 }
 
 int SharedMemory::sendBufferGetSize(int slot) {
@@ -268,6 +363,7 @@ int SharedMemory::sendAtOnce(int slot, const CvBytes& first, const CvBytes& seco
     }
     // A failed send closed the socket: its thread must see that now.
     if (n == CV_NOTOPEN) wakeSlot(slot);
+    if (n > 0) noteTraffic(slot);
     return n > 0 ? n : 0;
 }
 

@@ -2,10 +2,15 @@
 // threads share: per slot the socket, the two byte buffers and a few flags,
 // each guarded by a lock of that slot; besides them the engine-wide limits,
 // the stop flags and the listener's status and error text. Every operation
-// takes exactly one lock and holds no other, so there is no lock order.
+// takes one lock and holds no other, except that the receiving operations
+// take the slot's receive lock first and the socket or buffer lock inside
+// it: one thread at a time reads a slot's socket, so its bytes keep their
+// order whichever thread reads them.
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -102,12 +107,32 @@ public:
     int sendMessage(int slot, unsigned char* data, int len);
     int recvMessage(int slot, unsigned char* chunk, unsigned long received);
 
+    // recvMutex, then socketMutex and bufferMutex inside it
+    // Whether the slot's thread may read now: the second's receive rate is
+    // not used up and the receive buffer is below its cap.
+    bool mayReceive(int slot);
+    // The socket thread's read: one chunk from the socket into the receive
+    // buffer, counted against the second's rate. Bytes read, or what
+    // recvMessage gives.
+    int receiveToBuffer(int slot, unsigned char* chunk);
+    // Forgets the second's count, for the slot's next connection.
+    void resetReceiveRate(int slot);
+    // Bytes sent or received by the calling thread itself since the slot's
+    // thread last asked: traffic for the idle time-out.
+    bool takeTraffic(int slot);
+    // Whether the calling thread has looked at the socket itself since the
+    // slot's thread last asked: while it does, the thread leaves the reading to it.
+    bool takeCallerReading(int slot);
+
     // bufferMutex
     int recvBufferGetSize(int slot);
     void recvBufferClearData(int slot);
     void recvBufferAddData(int slot, unsigned char* data, int len);
     void recvBufferGetData(int slot, CvBytes* out);
-    // The same for at most max bytes; the rest stays for the next call.
+    // The same for at most max bytes; the rest stays for the next call. When
+    // the buffer is empty, the calling thread reads what the socket holds
+    // itself (one chunk, within the rate), rather than wait for the slot's
+    // thread to wake. Takes recvMutex first.
     void recvBufferGetData(int slot, CvBytes* out, uint32_t max);
     int sendBufferGetSize(int slot);
     void sendBufferClearData(int slot);
@@ -136,6 +161,19 @@ public:
     bool getHandshakeDone(int slot);
 
 private:
+    struct ReceiveWindow {
+        int64_t second = 0;
+        unsigned long received = 0;
+    };
+    // With recvMutex held: the window of the current wall-clock second.
+    ReceiveWindow& currentWindow(int slot);
+    // With recvMutex held: one read of at most limit bytes by the calling thread.
+    int receiveAtOnce(int slot, CvBytes* out, uint32_t limit);
+    void noteTraffic(int slot) {
+        windows.at(static_cast<size_t>(slot));  // the slot's range checked as everywhere
+        traffic[static_cast<size_t>(slot)].store(true);
+    }
+
     // Flags live in char vectors: the entries of a vector<bool> share words,
     // and neighbouring slots are written under different locks.
     std::vector<CvMutex*> threadMutex;
@@ -150,6 +188,11 @@ private:
     std::vector<CvMutex*> disconnectMutex;
     std::vector<char> disconnectFlag;
     std::vector<char> handshakeDone;
+    std::vector<CvMutex*> recvMutex;
+    std::vector<ReceiveWindow> windows;
+    std::vector<std::vector<unsigned char>> directChunk;
+    std::unique_ptr<std::atomic<bool>[]> traffic;
+    std::unique_ptr<std::atomic<bool>[]> callerReading;
     std::vector<qv::sock::Handle> slotWakes;
     qv::sock::Handle listenWake;
     CvMutex listenMutex;
