@@ -132,14 +132,19 @@ void NetworkTools::parseReceived(int slot) {
         engine->getData(slot, received, CV_PARSE_BUDGET - held);
         parser->takeData(received);
     }
+    storeParsed(*parser, *store, which);
+}
+
+void storeParsed(HeaderPro& parser, ConnectionBuffer& store, int which) {
+    if (which == CV_KEEP_NONE) return;
     unsigned char type = 0;
     for (int parsed = 0; parsed < CV_PARSE_MESSAGES; ++parsed) {
-        CvBytes* m = parser->getMessage(type);
+        CvBytes* m = parser.getMessage(type);
         if (m == nullptr) break;
         if (which == CV_KEEP_ALL) {
-            store->storeMessage(m, type);
+            store.storeMessage(m, type);
         } else if (type == which) {
-            store->storeMessage(m, type);
+            store.storeMessage(m, type);
             break;
         } else {
             delete m;

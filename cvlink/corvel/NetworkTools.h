@@ -47,6 +47,11 @@ namespace cvlink {
 constexpr int CV_KEEP_ALL = -1;
 constexpr int CV_KEEP_NONE = 256;
 
+// Moves the parser's whole messages into a slot's store by the rule of
+// keepModules: every type, or only `which`, stopping after one of it (the
+// others are dropped); CV_PARSE_MESSAGES at most.
+void storeParsed(HeaderPro& parser, ConnectionBuffer& store, int which);
+
 class NetworkTools : public Object {
 public:
     explicit NetworkTools(NetworkEngine* engine);

@@ -110,6 +110,13 @@ CvBytes* UDPReceiver::getMessage(UDPSock& socket, unsigned char& module, bool& u
     return nullptr;
 }
 
+CvBytes* UDPReceiver::extractMessage(const CvBytes& datagram, unsigned char& module, const std::string& address,
+                                     unsigned short port, unsigned int& slot) {
+    receiveBuffer->clear();
+    receiveBuffer->append(datagram);
+    return extractMessage(module, address, port, slot);
+}
+
 CvBytes* UDPReceiver::extractMessage(unsigned char& module, const std::string& address, unsigned short port,
                                      unsigned int& slot) {
     CvBytes& d = *receiveBuffer;

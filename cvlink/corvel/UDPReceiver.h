@@ -43,6 +43,9 @@ public:
     void clearIDMap();
     CvBytes* extractMessage(unsigned char& module, const std::string& address, unsigned short port,
                             unsigned int& slot);
+    // The same for a datagram given whole, as if it had just come from address:port.
+    CvBytes* extractMessage(const CvBytes& datagram, unsigned char& module, const std::string& address,
+                            unsigned short port, unsigned int& slot);
     static std::string makeLabel(const std::string& address, unsigned short port, bool server);
     bool findCorvelIndex(unsigned int id, const std::string& label, unsigned int& slot, IDMap::iterator& entry);
 
