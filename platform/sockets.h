@@ -8,10 +8,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
-
-#include <netdb.h>
-#include <sys/socket.h>
 
 namespace qv::sock {
 
@@ -46,24 +44,39 @@ bool isRunning();
 int familyInet();
 int familyInet6();
 
-// Name resolution. Both return 0 or an error code; numeric forms only for names.
-int resolve(const char* host, const char* service, bool passive, int family, int socketType,
-            int protocol, addrinfo** list);
-void release(addrinfo* list);
-int numericName(const sockaddr* addr, socklen_t len, std::string& host, std::string& service);
-int numericName(const sockaddr_storage& addr, std::string& host, std::string& service);
+// Kinds of socket.
+constexpr int kStream = 1;
+constexpr int kDatagram = 2;
 
-Handle open(int family, int socketType, int protocol, int& err);
+// One address of a socket in the system's own form, which only this layer
+// reads, with what a socket for it is opened with.
+struct Address {
+    int family = 0;
+    int kind = 0;  // kStream or kDatagram
+    int protocol = 0;
+    std::uint32_t length = 0;  // 0: no address
+    alignas(8) unsigned char bytes[128] = {};
+};
+
+// Name resolution: the first address of the family and kind that the
+// resolver gives for host (null: the wildcard address to listen on) and
+// service. 0 or an error code; out.length stays 0 when it gave none.
+int resolve(const char* host, const char* service, int family, int kind, Address& out);
+// The numeric forms of an address's host and port.
+int numericName(const Address& addr, std::string& host, std::string& service);
+
+// A socket of the address's family, kind and protocol.
+Handle open(const Address& like, int& err);
 bool setNonBlocking(Handle h, int& err);
 // Linux refuses to bind a port while old connections to it linger; listening
 // sockets must be able to re-host on the same port at once.
 bool allowAddressReuse(Handle h, int& err);
-bool bindTo(Handle h, const sockaddr* addr, socklen_t len, int& err);
+bool bindTo(Handle h, const Address& addr, int& err);
 bool listenOn(Handle h, int backlog, int& err);
 
 // Starts a connect on a non-blocking socket: true when it completed at once;
 // false with err == kWouldBlock while it goes on, any other err when it failed.
-bool connectTo(Handle h, const sockaddr* addr, socklen_t len, int& err);
+bool connectTo(Handle h, const Address& addr, int& err);
 
 enum class ConnectStatus { Pending, Connected, Failed, Error };
 // One wait-free look at a connecting socket. Failed: the connect was refused or
@@ -71,7 +84,7 @@ enum class ConnectStatus { Pending, Connected, Failed, Error };
 ConnectStatus testConnect(Handle h, int& err);
 
 // kInvalidHandle with err == kWouldBlock when nobody is waiting.
-Handle acceptFrom(Handle listener, sockaddr_storage& peer, int& err);
+Handle acceptFrom(Handle listener, Address& peer, int& err);
 
 // One non-blocking transfer; -1 with err on failure. recvSome returns 0 when the
 // peer closed. Sending never raises SIGPIPE.
@@ -80,11 +93,11 @@ long recvSome(Handle h, void* buf, std::size_t len, int& err);
 
 // Datagrams. sendTo sends one datagram; -1 with err on failure.
 bool allowBroadcast(Handle h, int& err);
-long sendTo(Handle h, const void* data, std::size_t len, const sockaddr* to, socklen_t toLen, int& err);
+long sendTo(Handle h, const void* data, std::size_t len, const Address& to, int& err);
 // Takes one waiting datagram. The result is the datagram's full length even
 // when it was longer than len (only len bytes are kept), so the caller can tell
 // a cut datagram; -1 with err on failure (kWouldBlock when none waits).
-long recvFrom(Handle h, void* buf, std::size_t len, sockaddr_storage& from, int& err);
+long recvFrom(Handle h, void* buf, std::size_t len, Address& from, int& err);
 
 bool closeHandle(Handle h, int& err);
 

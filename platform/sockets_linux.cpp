@@ -5,9 +5,11 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "platform/threads.h"
@@ -43,7 +45,20 @@ const ResolverCode kResolverCodes[] = {
 #endif
 };
 
+static_assert(sizeof(sockaddr_storage) <= sizeof(Address::bytes), "an address must fit its bytes");
+
 int errnoCode() { return fromErrno(errno); }
+
+const sockaddr* systemForm(const Address& a) { return reinterpret_cast<const sockaddr*>(a.bytes); }
+
+// The peer address a call filled in, and its kind and protocol from the socket.
+void takePeer(Address& a, const sockaddr_storage& from, socklen_t len, int kind) {
+    a = Address{};
+    a.family = from.ss_family;
+    a.kind = kind;
+    a.length = static_cast<std::uint32_t>(len < sizeof from ? len : sizeof from);
+    std::memcpy(a.bytes, &from, a.length);
+}
 
 // For calls that return 0 on success and -1 with errno on failure.
 bool succeeded(int rc, int& err) {
@@ -119,40 +134,42 @@ bool isRunning() { return g_running; }
 int familyInet() { return AF_INET; }
 int familyInet6() { return AF_INET6; }
 
-int resolve(const char* host, const char* service, bool passive, int family, int socketType,
-            int protocol, addrinfo** list) {
+int resolve(const char* host, const char* service, int family, int kind, Address& out) {
     addrinfo hints{};
-    hints.ai_flags = passive ? AI_PASSIVE : 0;
+    hints.ai_flags = host == nullptr ? AI_PASSIVE : 0;
     hints.ai_family = family;
-    hints.ai_socktype = socketType;
-    hints.ai_protocol = protocol;
-    *list = nullptr;
-    return fromResolver(getaddrinfo(host, service, &hints, list));
-}
-
-void release(addrinfo* list) {
+    hints.ai_socktype = kind == kDatagram ? SOCK_DGRAM : SOCK_STREAM;
+    hints.ai_protocol = kind == kDatagram ? IPPROTO_UDP : IPPROTO_TCP;
+    addrinfo* list = nullptr;
+    const int rc = fromResolver(getaddrinfo(host, service, &hints, &list));
+    if (rc != 0) return rc;
+    if (list != nullptr && list->ai_addrlen <= sizeof out.bytes) {
+        out = Address{};
+        out.family = list->ai_family;
+        out.kind = kind;
+        out.protocol = list->ai_protocol;
+        out.length = static_cast<std::uint32_t>(list->ai_addrlen);
+        std::memcpy(out.bytes, list->ai_addr, list->ai_addrlen);
+    }
     if (list) freeaddrinfo(list);
+    return 0;
 }
 
-int numericName(const sockaddr* addr, socklen_t len, std::string& host, std::string& service) {
+int numericName(const Address& addr, std::string& host, std::string& service) {
     char h[NI_MAXHOST] = {0};
     char s[NI_MAXSERV] = {0};
-    int rc = getnameinfo(addr, len, h, sizeof h, s, sizeof s, NI_NUMERICHOST | NI_NUMERICSERV);
+    socklen_t len = addr.length;
+    if (addr.family == AF_INET) len = sizeof(sockaddr_in);
+    if (addr.family == AF_INET6) len = sizeof(sockaddr_in6);
+    int rc = getnameinfo(systemForm(addr), len, h, sizeof h, s, sizeof s, NI_NUMERICHOST | NI_NUMERICSERV);
     if (rc != 0) return fromResolver(rc);
     host = h;
     service = s;
     return 0;
 }
 
-int numericName(const sockaddr_storage& addr, std::string& host, std::string& service) {
-    socklen_t len = sizeof addr;
-    if (addr.ss_family == AF_INET) len = sizeof(sockaddr_in);
-    if (addr.ss_family == AF_INET6) len = sizeof(sockaddr_in6);
-    return numericName(reinterpret_cast<const sockaddr*>(&addr), len, host, service);
-}
-
-Handle open(int family, int socketType, int protocol, int& err) {
-    Handle h = ::socket(family, socketType, protocol);
+Handle open(const Address& like, int& err) {
+    Handle h = ::socket(like.family, like.kind == kDatagram ? SOCK_DGRAM : SOCK_STREAM, like.protocol);
     err = (h < 0) ? errnoCode() : 0;
     return h < 0 ? kInvalidHandle : h;
 }
@@ -167,12 +184,14 @@ bool allowAddressReuse(Handle h, int& err) {
     return succeeded(setsockopt(h, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on), err);
 }
 
-bool bindTo(Handle h, const sockaddr* addr, socklen_t len, int& err) { return succeeded(::bind(h, addr, len), err); }
+bool bindTo(Handle h, const Address& addr, int& err) {
+    return succeeded(::bind(h, systemForm(addr), addr.length), err);
+}
 
 bool listenOn(Handle h, int backlog, int& err) { return succeeded(::listen(h, backlog), err); }
 
-bool connectTo(Handle h, const sockaddr* addr, socklen_t len, int& err) {
-    if (::connect(h, addr, len) == 0) {
+bool connectTo(Handle h, const Address& addr, int& err) {
+    if (::connect(h, systemForm(addr), addr.length) == 0) {
         err = 0;
         return true;
     }
@@ -213,11 +232,13 @@ ConnectStatus testConnect(Handle h, int& err) {
     return (p.revents & POLLOUT) ? ConnectStatus::Connected : ConnectStatus::Pending;
 }
 
-Handle acceptFrom(Handle listener, sockaddr_storage& peer, int& err) {
+Handle acceptFrom(Handle listener, Address& peer, int& err) {
     for (;;) {
-        socklen_t len = sizeof peer;
-        Handle h = ::accept(listener, reinterpret_cast<sockaddr*>(&peer), &len);
+        sockaddr_storage from{};
+        socklen_t len = sizeof from;
+        Handle h = ::accept(listener, reinterpret_cast<sockaddr*>(&from), &len);
         if (h >= 0) {
+            takePeer(peer, from, len, kStream);
             err = 0;
             return h;
         }
@@ -256,17 +277,21 @@ bool allowBroadcast(Handle h, int& err) {
     return succeeded(setsockopt(h, SOL_SOCKET, SO_BROADCAST, &on, sizeof on), err);
 }
 
-long sendTo(Handle h, const void* data, std::size_t len, const sockaddr* to, socklen_t toLen, int& err) {
-    return transfer([&] { return ::sendto(h, data, len, MSG_NOSIGNAL, to, toLen); }, err);
+long sendTo(Handle h, const void* data, std::size_t len, const Address& to, int& err) {
+    return transfer([&] { return ::sendto(h, data, len, MSG_NOSIGNAL, systemForm(to), to.length); }, err);
 }
 
-long recvFrom(Handle h, void* buf, std::size_t len, sockaddr_storage& from, int& err) {
-    return transfer(
+long recvFrom(Handle h, void* buf, std::size_t len, Address& from, int& err) {
+    sockaddr_storage sender{};
+    socklen_t senderLen = sizeof sender;
+    const long n = transfer(
         [&] {
-            socklen_t fromLen = sizeof from;
-            return ::recvfrom(h, buf, len, MSG_TRUNC, reinterpret_cast<sockaddr*>(&from), &fromLen);
+            senderLen = sizeof sender;
+            return ::recvfrom(h, buf, len, MSG_TRUNC, reinterpret_cast<sockaddr*>(&sender), &senderLen);
         },
         err);
+    if (n >= 0) takePeer(from, sender, senderLen, kDatagram);
+    return n;
 }
 
 bool closeHandle(Handle h, int& err) {

@@ -1,6 +1,8 @@
 #include <cerrno>
 #include <string>
 
+#include <netdb.h>
+
 #include <gtest/gtest.h>
 
 #include "corvel/lowlevel/CvBytes.h"

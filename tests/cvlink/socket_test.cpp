@@ -68,7 +68,8 @@ TEST(TCPSockAlone, StatesWithoutAPeer) {
     EXPECT_FALSE(s.connectionOpen());
 
     std::string err;
-    EXPECT_EQ(TCPSock::getAddressStruct("127.0.0.1", "1", 3, err), nullptr);
+    qv::sock::Address a;
+    EXPECT_FALSE(TCPSock::getAddressStruct("127.0.0.1", "1", 3, a, err));
     EXPECT_EQ(err, "socketType should be SOCK_STREAM or SOCK_DGRAM");
 
     s.closeSocket();
@@ -93,30 +94,33 @@ TEST(TCPSockAlone, TransferSizesOutOfRangeAreFatal) {
 }
 
 TEST(TCPSockAlone, NumericAddresses) {
-    sockaddr_storage ss{};
-    auto* in = reinterpret_cast<sockaddr_in*>(&ss);
-    in->sin_family = AF_INET;
-    in->sin_port = htons(41136);
-    inet_pton(AF_INET, "10.0.0.5", &in->sin_addr);
+    sockaddr_in in{};
+    in.sin_family = AF_INET;
+    in.sin_port = htons(41136);
+    inet_pton(AF_INET, "10.0.0.5", &in.sin_addr);
+    qv::sock::Address given;
+    given.family = AF_INET;
+    given.length = sizeof in;
+    std::memcpy(given.bytes, &in, sizeof in);
     std::string ip, err;
     int port = 0;
-    ASSERT_TRUE(TCPSock::getAddrAndPort(ss, ip, port, err)) << err;
+    ASSERT_TRUE(TCPSock::getAddrAndPort(given, ip, port, err)) << err;
     EXPECT_EQ(ip, "10.0.0.5");
     EXPECT_EQ(port, 41136);
 
-    addrinfo* list = TCPSock::getAddressStruct("localhost", "41137", SOCK_STREAM, err);
-    ASSERT_NE(list, nullptr) << err;
+    qv::sock::Address local;
+    ASSERT_TRUE(TCPSock::getAddressStruct("localhost", "41137", qv::sock::kStream, local, err)) << err;
     EXPECT_EQ(err, "AllOK");
-    ASSERT_TRUE(TCPSock::getAddrAndPort(list, ip, port, err));
+    EXPECT_EQ(local.kind, qv::sock::kStream);
+    ASSERT_TRUE(TCPSock::getAddrAndPort(local, ip, port, err));
     EXPECT_EQ(ip, "127.0.0.1");
     EXPECT_EQ(port, 41137);
-    freeaddrinfo(list);
 
-    addrinfo* wildcard = TCPSock::getAddressStruct(nullptr, "41137", SOCK_DGRAM, err);
-    ASSERT_NE(wildcard, nullptr) << err;
+    qv::sock::Address wildcard;
+    ASSERT_TRUE(TCPSock::getAddressStruct(nullptr, "41137", qv::sock::kDatagram, wildcard, err)) << err;
+    EXPECT_EQ(wildcard.kind, qv::sock::kDatagram);
     ASSERT_TRUE(TCPSock::getAddrAndPort(wildcard, ip, port, err));
     EXPECT_EQ(ip, "0.0.0.0");
-    freeaddrinfo(wildcard);
 }
 
 TEST(TCPSockAlone, UnresolvableHostLeavesTheObjectReusable) {

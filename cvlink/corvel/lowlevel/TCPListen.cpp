@@ -21,19 +21,19 @@ bool TCPListen::initServer(int port) {
         return false;
     }
     const std::string service = GlobalSettings::intToStr(port);
-    addrinfo* list = TCPSock::getAddressStruct(nullptr, service.c_str(), SOCK_STREAM, errMsg);
-    if (list == nullptr) return false;
+    qv::sock::Address local;
+    if (!TCPSock::getAddressStruct(nullptr, service.c_str(), qv::sock::kStream, local, errMsg)) return false;
 
     bool ok = false;
     int err = 0;
-    sock = qv::sock::open(list->ai_family, list->ai_socktype, list->ai_protocol, err);
+    sock = qv::sock::open(local, err);
     if (sock == qv::sock::kInvalidHandle) {
         errMsg = "socket() failed! " + GlobalSettings::decodeWinError(err);
     } else {
         socketOpen = true;
         if (!qv::sock::allowAddressReuse(sock, err))
             errMsg = "setsockopt() failed! " + GlobalSettings::decodeWinError(err);
-        else if (!qv::sock::bindTo(sock, list->ai_addr, list->ai_addrlen, err))
+        else if (!qv::sock::bindTo(sock, local, err))
             errMsg = "bind() failed! " + GlobalSettings::decodeWinError(err);
         else if (!qv::sock::setNonBlocking(sock, err))
             errMsg = "ioctlsocket() failed! " + GlobalSettings::decodeWinError(err);
@@ -42,13 +42,12 @@ bool TCPListen::initServer(int port) {
         else
             ok = true;
     }
-    qv::sock::release(list);
     return ok;
 }
 
 TCPSock* TCPListen::acceptConnection(bool& ok) {
     ok = true;
-    sockaddr_storage peer{};
+    qv::sock::Address peer;
     int err = 0;
     qv::sock::Handle h = qv::sock::acceptFrom(sock, peer, err);
     if (h == qv::sock::kInvalidHandle) {

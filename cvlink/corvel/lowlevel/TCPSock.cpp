@@ -2,8 +2,6 @@
 
 #include <iostream>
 
-#include <netinet/in.h>
-
 #include "corvel/lowlevel/GlobalSettings.h"
 
 namespace cvlink {
@@ -35,7 +33,6 @@ bool getNameAndPort(int rc, const std::string& host, const std::string& service,
 TCPSock::TCPSock()
     : sock(qv::sock::kInvalidHandle),
       connectedAtOnce(false),
-      addressInfo(nullptr),
       errMsg("AllOK"),
       remoteIP("0.0.0.0"),
       remotePort(0),
@@ -43,48 +40,29 @@ TCPSock::TCPSock()
       connecting(false),
       closed(false) {}
 
-TCPSock::~TCPSock() {
-    closeSocket();
-    releaseAddressInfo();
-}
+TCPSock::~TCPSock() { closeSocket(); }
 
-void TCPSock::releaseAddressInfo() {
-    qv::sock::release(addressInfo);
-    addressInfo = nullptr;
-}
-
-addrinfo* TCPSock::getAddressStruct(const char* host, const char* service, int socketType, std::string& err) {
+bool TCPSock::getAddressStruct(const char* host, const char* service, int kind, qv::sock::Address& out,
+                               std::string& err) {
     err = "AllOK";
-    int protocol = 0;
-    if (socketType == SOCK_STREAM) {
-        protocol = IPPROTO_TCP;
-    } else if (socketType == SOCK_DGRAM) {
-        protocol = IPPROTO_UDP;
-    } else {
+    if (kind != qv::sock::kStream && kind != qv::sock::kDatagram) {
         err = "socketType should be SOCK_STREAM or SOCK_DGRAM";
-        return nullptr;
+        return false;
     }
-    addrinfo* list = nullptr;
-    int rc = qv::sock::resolve(host, service, host == nullptr, GlobalSettings::getAFVersion(), socketType, protocol,
-                               &list);
+    out = qv::sock::Address{};
+    int rc = qv::sock::resolve(host, service, GlobalSettings::getAFVersion(), kind, out);
     if (rc != 0) {
         err = "getaddrinfo() failed! " + platformText(rc);
-        return nullptr;
+        return false;
     }
-    if (list == nullptr) {
+    if (out.length == 0) {
         err = "getaddrinfo() didn't find any useable IP configurations";
-        return nullptr;
+        return false;
     }
-    return list;
+    return true;
 }
 
-bool TCPSock::getAddrAndPort(const addrinfo* addr, std::string& ip, int& port, std::string& err) {
-    std::string host, service;
-    int rc = qv::sock::numericName(addr->ai_addr, addr->ai_addrlen, host, service);
-    return getNameAndPort(rc, host, service, ip, port, err);
-}
-
-bool TCPSock::getAddrAndPort(sockaddr_storage addr, std::string& ip, int& port, std::string& err) {
+bool TCPSock::getAddrAndPort(const qv::sock::Address& addr, std::string& ip, int& port, std::string& err) {
     std::string host, service;
     int rc = qv::sock::numericName(addr, host, service);
     return getNameAndPort(rc, host, service, ip, port, err);
@@ -94,16 +72,15 @@ bool TCPSock::connectToHost(const std::string& host, int port) {
     remotePort = port;
     remoteIP = host;
     const std::string service = GlobalSettings::intToStr(port);
-    releaseAddressInfo();
+    address = qv::sock::Address{};
     if (socketOpen || closed) {
         errMsg = "Socket already opened!";
         return false;
     }
-    addressInfo = getAddressStruct(remoteIP.c_str(), service.c_str(), SOCK_STREAM, errMsg);
-    if (addressInfo == nullptr) return false;
+    if (!getAddressStruct(remoteIP.c_str(), service.c_str(), qv::sock::kStream, address, errMsg)) return false;
 
     int err = 0;
-    sock = qv::sock::open(addressInfo->ai_family, addressInfo->ai_socktype, addressInfo->ai_protocol, err);
+    sock = qv::sock::open(address, err);
     if (sock == qv::sock::kInvalidHandle) {
         errMsg = "socket() failed! " + platformText(err);
         return false;
@@ -113,7 +90,7 @@ bool TCPSock::connectToHost(const std::string& host, int port) {
         errMsg = "ioctlsocket() failed! " + platformText(err);
         return false;
     }
-    if (qv::sock::connectTo(sock, addressInfo->ai_addr, addressInfo->ai_addrlen, err)) {
+    if (qv::sock::connectTo(sock, address, err)) {
         connectedAtOnce = true;
     } else if (err != qv::sock::kWouldBlock) {
         errMsg = platformText(err);
@@ -130,7 +107,7 @@ int TCPSock::checkConnection() {
     }
     int result = CV_NOTOPEN;
     if (connectedAtOnce) {
-        result = completeConnection(addressInfo);
+        result = completeConnection(address);
     } else {
         int err = 0;
         switch (qv::sock::testConnect(sock, err)) {
@@ -143,18 +120,18 @@ int TCPSock::checkConnection() {
             errMsg = "Could not connect to server " + remoteIP + " on port " + GlobalSettings::intToStr(remotePort);
             break;
         case qv::sock::ConnectStatus::Connected:
-            result = completeConnection(addressInfo);
+            result = completeConnection(address);
             break;
         }
     }
-    releaseAddressInfo();
+    address = qv::sock::Address{};
     connecting = false;
     return result;
 }
 
-int TCPSock::completeConnection(const addrinfo* list) {
+int TCPSock::completeConnection(const qv::sock::Address& connected) {
     int port = 0;
-    if (list == nullptr || !getAddrAndPort(list, remoteIP, port, errMsg)) return CV_NOTOPEN;
+    if (connected.length == 0 || !getAddrAndPort(connected, remoteIP, port, errMsg)) return CV_NOTOPEN;
     if (port != remotePort) {
         errMsg = "TCPSock::completeConnection(): port number mismatch!";
         return CV_NOTOPEN;
@@ -216,7 +193,7 @@ void TCPSock::closeSocket() {
 
 void TCPSock::cancelConnect() {
     connecting = false;
-    releaseAddressInfo();
+    address = qv::sock::Address{};
     closeSocket();
 }
 

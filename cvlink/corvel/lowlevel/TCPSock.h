@@ -36,20 +36,19 @@ public:
     int getRemotePort() const { return remotePort; }
     std::string getErrMsg() const { return errMsg; }
 
-    int completeConnection(const addrinfo* list);
+    int completeConnection(const qv::sock::Address& address);
 
-    // Resolves host (null: the passive wildcard address) and service; the
-    // caller releases the list with freeaddrinfo.
-    static addrinfo* getAddressStruct(const char* host, const char* service, int socketType, std::string& err);
-    static bool getAddrAndPort(const addrinfo* addr, std::string& ip, int& port, std::string& err);
-    static bool getAddrAndPort(sockaddr_storage addr, std::string& ip, int& port, std::string& err);
+    // Resolves host (null: the passive wildcard address) and service to an
+    // address of the kind (qv::sock::kStream or kDatagram); false with err.
+    static bool getAddressStruct(const char* host, const char* service, int kind, qv::sock::Address& out,
+                                 std::string& err);
+    static bool getAddrAndPort(const qv::sock::Address& addr, std::string& ip, int& port, std::string& err);
 
 private:
-    void releaseAddressInfo();
 
     qv::sock::Handle sock;
     bool connectedAtOnce;
-    addrinfo* addressInfo;
+    qv::sock::Address address;  // of the connect under way
     std::string errMsg;
     std::string remoteIP;
     int remotePort;

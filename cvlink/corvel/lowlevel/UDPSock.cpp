@@ -38,23 +38,23 @@ bool UDPSock::openSocket(int port) {
     bool ok = false;
     if (socketOpen) {
         errMsg = "socket is already open";
-    } else if (addrinfo* list = cvlink::TCPSock::getAddressStruct(nullptr, service.c_str(), SOCK_DGRAM, errMsg)) {
+    } else if (qv::sock::Address local;
+               cvlink::TCPSock::getAddressStruct(nullptr, service.c_str(), qv::sock::kDatagram, local, errMsg)) {
         int err = 0;
-        sock = qv::sock::open(list->ai_family, list->ai_socktype, list->ai_protocol, err);
+        sock = qv::sock::open(local, err);
         if (sock == qv::sock::kInvalidHandle) {
             failOpen("socket() failed! ", err);
         } else {
             socketOpen = true;
             if (!qv::sock::allowBroadcast(sock, err))
                 failOpen("setsockopt() failed! ", err);
-            else if (!qv::sock::bindTo(sock, list->ai_addr, list->ai_addrlen, err))
+            else if (!qv::sock::bindTo(sock, local, err))
                 failOpen("bind() failed! ", err);
             else if (!qv::sock::setNonBlocking(sock, err))
                 failOpen("ioctlsocket() failed! ", err);
             else
                 ok = true;
         }
-        qv::sock::release(list);
     }
     if (!ok) {
         closeSocket();
@@ -86,12 +86,12 @@ int UDPSock::sendData(const std::string& host, int port, CvBytes* data) {
         return CV_MSGTOOLONG;
     }
     const std::string service = GlobalSettings::intToStr(port);
-    addrinfo* list = cvlink::TCPSock::getAddressStruct(host.c_str(), service.c_str(), SOCK_DGRAM, errMsg);
-    if (list == nullptr) return CV_INVALIDADDR;
-    for (uint32_t i = 0; i < n; ++i) datagramBuffer[i] = data->getByte(static_cast<int32_t>(i));
+    qv::sock::Address to;
+    if (!cvlink::TCPSock::getAddressStruct(host.c_str(), service.c_str(), qv::sock::kDatagram, to, errMsg))
+        return CV_INVALIDADDR;
+    data->copyOut(0, n, datagramBuffer.data());
     int err = 0;
-    const long sent = qv::sock::sendTo(sock, datagramBuffer.data(), n, list->ai_addr, list->ai_addrlen, err);
-    qv::sock::release(list);
+    const long sent = qv::sock::sendTo(sock, datagramBuffer.data(), n, to, err);
     if (sent >= 0) return static_cast<int>(sent);
     switch (err) {
     case qv::sock::kMsgSize:
@@ -116,7 +116,7 @@ int UDPSock::recvData(std::string& address, int& port, CvBytes* data) {
         return CV_NOTOPEN;
     }
     for (int dropped = 0; dropped < kMaxDroppedPerCall; ++dropped) {
-        sockaddr_storage from{};
+        qv::sock::Address from;
         int err = 0;
         const long n = qv::sock::recvFrom(sock, datagramBuffer.data(), bufferSize, from, err);
         if (n < 0) {
@@ -146,7 +146,7 @@ int UDPSock::recvData(std::string& address, int& port, CvBytes* data) {
         }
         address = ip;
         port = senderPort;
-        for (long i = 0; i < n; ++i) data->appendByte(datagramBuffer[static_cast<size_t>(i)]);
+        data->appendBytes(datagramBuffer.data(), static_cast<uint32_t>(n));
         return static_cast<int>(n);
     }
     return CV_BUSYUNREACHABLE;
