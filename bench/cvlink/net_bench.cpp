@@ -2,10 +2,12 @@
 // (the floor) and ENet, with the same message sizes and the same polling
 // pattern: one thread polls both ends in turn, without sleeping, and the
 // server echoes (round trips) or only counts (messages per second). The
-// engine's socket threads wait on their sockets and wake-ups; the figures show
-// what a trip through them costs. Last, the CPU an engine with six connected, idle slots
-// takes while it is polled at the game's 50 ticks per second, beside six bare
-// threads that only sleep 1 ms at a time.
+// engine's calling thread sends and reads a slot's socket itself while its
+// socket thread has nothing queued or buffered; the figures show what the
+// engine costs beyond that. Then the CPU an engine with six connected, idle
+// slots takes while it is polled at the game's 50 ticks per second, beside six
+// bare threads that only sleep 1 ms at a time; last, the server under attack
+// (siege_bench.cpp).
 //
 // After the runs a table gives every figure side by side and the engine's
 // ratios to the floor.
@@ -39,6 +41,7 @@
 #include "CvConnect.h"
 #include "corvel/CorvelEngine.h"
 #include "platform/threads.h"
+#include "siege_bench.h"
 
 namespace {
 
@@ -498,10 +501,12 @@ int main(int argc, char** argv) {
 #endif
     benchmark::RegisterBenchmark("IdleEngine/six_slots", idleEngine)->Iterations(1)->UseManualTime();
     benchmark::RegisterBenchmark("IdleEngine/six_sleeping_threads", sleepingThreads)->Iterations(1)->UseManualTime();
+    registerSiege();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     printTable();
+    printSiege();
     benchmark::Shutdown();
 #ifdef QV_HAVE_ENET
     enet_deinitialize();
