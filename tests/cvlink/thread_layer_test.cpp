@@ -275,10 +275,10 @@ TEST(NetworkEngine, BlockingConnect) {
     EXPECT_EQ(drain(server, 0, 1), Bytes({'p'}));
 }
 
-// One slot with an idle time-out of a second, and a raw peer connected to it.
-void connectWithTimeout(NetworkEngine& e, RawPeer& peer) {
+// One slot with an idle time-out of whole seconds, and a raw peer connected to it.
+void connectWithTimeout(NetworkEngine& e, RawPeer& peer, int seconds) {
     e.setMaxConnections(1);
-    e.setTimeout(1);
+    e.setTimeout(seconds);
     ASSERT_TRUE(e.initialize());
     ASSERT_TRUE(peer.connectTo(listenOnFreePort(e)));
     ASSERT_TRUE(within2s([&] { return e.isConnected(0); }));
@@ -287,7 +287,7 @@ void connectWithTimeout(NetworkEngine& e, RawPeer& peer) {
 TEST(NetworkEngine, IdleConnectionsEndAfterTheirTimeout) {
     NetworkEngine e;
     RawPeer peer;
-    ASSERT_NO_FATAL_FAILURE(connectWithTimeout(e, peer));
+    ASSERT_NO_FATAL_FAILURE(connectWithTimeout(e, peer, 1));
     EXPECT_TRUE(peer.closedWithin(3000));
 }
 
@@ -302,23 +302,29 @@ TEST(NetworkEngine, TrafficOfTheCallingThreadKeepsAConnection) {
         SCOPED_TRACE(c.name);
         NetworkEngine e;
         RawPeer peer;
-        ASSERT_NO_FATAL_FAILURE(connectWithTimeout(e, peer));
+        // 2 s counted in whole seconds: it ends 1 to 2 s after the last traffic.
+        ASSERT_NO_FATAL_FAILURE(connectWithTimeout(e, peer, 2));
         CvBytes one = cvBytes({1}), got;
-        for (int i = 0; i < 25; ++i) {  // 2.5 s, past two time-outs
+        size_t sent = 0;
+        const int64_t start = qv::thread::epochSeconds();
+        while (qv::thread::epochSeconds() - start < 4) {  // past the time-out
             if (c.engineSends) {
                 ASSERT_TRUE(e.sendData(0, one));
                 ASSERT_EQ(peer.read(1), Bytes({1}));
             } else {
                 ASSERT_TRUE(peer.send({1}));
             }
+            ++sent;
             for (int t = 0; t < 20; ++t) {
                 e.getData(0, got);
                 qv::thread::sleepMs(5);
             }
         }
         EXPECT_TRUE(e.isConnected(0));
-        if (!c.engineSends) EXPECT_EQ(got.size(), 25u);
-        EXPECT_TRUE(peer.closedWithin(3000)) << "idle again, it ends";
+        if (!c.engineSends) {
+            EXPECT_EQ(got.size(), sent);
+        }
+        EXPECT_TRUE(peer.closedWithin(4000)) << "idle again, it ends";
     }
 }
 
