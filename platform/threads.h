@@ -32,6 +32,8 @@ public:
 
     int create();
     int lock();
+    // 0 when taken, EBUSY when another thread holds it, or another code.
+    int tryLock();
     int unlock();
     int destroy();
 

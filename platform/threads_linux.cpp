@@ -64,6 +64,8 @@ int Mutex::create() {
 
 int Mutex::lock() { return created_ ? pthread_mutex_lock(&m_) : EINVAL; }
 
+int Mutex::tryLock() { return created_ ? pthread_mutex_trylock(&m_) : EINVAL; }
+
 int Mutex::unlock() { return created_ ? pthread_mutex_unlock(&m_) : EINVAL; }
 
 int Mutex::destroy() {

@@ -160,12 +160,12 @@ TEST(SharedMemory, ReceiveBufferIsHandedOutWhole) {
 class SlotWithSocket : public testing::Test {
 protected:
     void SetUp() override {
-        port = onFreePort([&](int p) { return listener.initServer(p); });
-        ASSERT_GT(port, 0) << listener.getErrMsg();
+        port = listenOnFreePort(listener);
+        ASSERT_GT(port, 0) << listener->getErrMsg();
         ASSERT_TRUE(peer.connectTo(port));
         bool ok = true;
         TCPSock* got = nullptr;
-        ASSERT_TRUE(loopback::within2s([&] { return (got = listener.acceptConnection(ok)) != nullptr; }));
+        ASSERT_TRUE(loopback::within2s([&] { return (got = listener->acceptConnection(ok)) != nullptr; }));
         m.setMaxConnections(2);
         m.initialize();
         m.setTheClients(1, got);
@@ -178,7 +178,7 @@ protected:
         return m.recvMessage(1, chunk, received);
     }
 
-    cvlink::TCPListen listener;
+    std::unique_ptr<cvlink::TCPListen> listener;
     loopback::RawPeer peer;
     SharedMemory m;
     unsigned char chunk[8192];

@@ -31,11 +31,7 @@ using loopback::within2s;
 class Loopback : public testing::Test {
 protected:
     void SetUp() override {
-        port = onFreePort([&](int p) {
-            if (listener->initServer(p)) return true;
-            listener = std::make_unique<TCPListen>();
-            return false;
-        });
+        port = listenOnFreePort(listener);
         ASSERT_GT(port, 0) << listener->getErrMsg();
     }
 
@@ -130,12 +126,8 @@ TEST(TCPSockAlone, UnresolvableHostLeavesTheObjectReusable) {
     EXPECT_EQ(s.getErrMsg().rfind("getaddrinfo() failed! ", 0), 0u) << s.getErrMsg();
     EXPECT_GT(s.getErrMsg().size(), std::string("getaddrinfo() failed! ").size());
 
-    auto l = std::make_unique<TCPListen>();
-    const int port = onFreePort([&](int p) {
-        if (l->initServer(p)) return true;
-        l = std::make_unique<TCPListen>();
-        return false;
-    });
+    std::unique_ptr<TCPListen> l;
+    const int port = listenOnFreePort(l);
     ASSERT_GT(port, 0) << l->getErrMsg();
     EXPECT_TRUE(s.connectToHost("127.0.0.1", port)) << s.getErrMsg();
 }

@@ -1,5 +1,7 @@
 #include "corvel/lowlevel/CvMutex.h"
 
+#include <cerrno>
+
 #include "corvel/lowlevel/GlobalSettings.h"
 
 namespace cvlink {
@@ -16,6 +18,12 @@ CvMutex::~CvMutex() {
 
 void CvMutex::enterLock() {
     if (handle.lock() != 0) GlobalSettings::handleError("CvMutex::enterLock()");
+}
+
+bool CvMutex::tryEnterLock() {
+    const int rc = handle.tryLock();
+    if (rc != 0 && rc != EBUSY) GlobalSettings::handleError("CvMutex::tryEnterLock()");
+    return rc == 0;
 }
 
 void CvMutex::exitLock() {

@@ -16,6 +16,8 @@ public:
 
     // Waits without time limit until the mutex is held.
     void enterLock();
+    // Takes the mutex only when nobody holds it; false when somebody does.
+    bool tryEnterLock();
     void exitLock();
 
 private:

@@ -221,10 +221,22 @@ void SharedMemory::recvBufferAddData(int slot, unsigned char* data, int len) {
 void SharedMemory::recvBufferGetData(int slot, CvBytes* out) { recvBufferGetData(slot, out, UINT32_MAX); }
 
 void SharedMemory::recvBufferGetData(int slot, CvBytes* out, uint32_t max) {
-    CvLock reading(*recvMutex.at(slot));
+    CvMutex& reader = *recvMutex.at(slot);
+    const uint32_t had = out->size();
+    const bool drained = takeReceived(slot, out, max);
+    // Only the holder of the receive lock adds to the buffer, so taking from
+    // its front needs no more than the buffer's lock. The socket itself is
+    // read only when the buffer is empty and the slot's thread is not
+    // reading it this moment: the calling thread never waits for that thread.
+    const uint32_t taken = out->size() - had;
+    if (!drained || taken >= max || !reader.tryEnterLock()) return;
+    if (takeReceived(slot, out, max - taken)) receiveAtOnce(slot, out, max - (out->size() - had));
+    reader.exitLock();
+}
+
+bool SharedMemory::takeReceived(int slot, CvBytes* out, uint32_t max) {
     bool wasFull = false;
     bool drained = false;
-    const uint32_t had = out->size();
     {
         CvLock lock(*bufferMutex.at(slot));
         CvBytes* in = recvBuffer.at(slot);
@@ -234,8 +246,7 @@ void SharedMemory::recvBufferGetData(int slot, CvBytes* out, uint32_t max) {
     }
     // A socket thread that stopped reading at the cap may read again.
     if (wasFull) wakeSlot(slot);
-    const uint32_t taken = out->size() - had;
-    if (drained && taken < max) receiveAtOnce(slot, out, max - taken);
+    return drained;
 }
 
 SharedMemory::ReceiveWindow& SharedMemory::currentWindow(int slot) {

@@ -131,8 +131,8 @@ public:
     void recvBufferGetData(int slot, CvBytes* out);
     // The same for at most max bytes; the rest stays for the next call. When
     // the buffer is empty, the calling thread reads what the socket holds
-    // itself (one chunk, within the rate), rather than wait for the slot's
-    // thread to wake. Takes recvMutex first.
+    // itself (one chunk, within the rate) unless the slot's thread is
+    // reading it this moment, rather than wait for that thread to wake.
     void recvBufferGetData(int slot, CvBytes* out, uint32_t max);
     int sendBufferGetSize(int slot);
     void sendBufferClearData(int slot);
@@ -167,6 +167,8 @@ private:
     };
     // With recvMutex held: the window of the current wall-clock second.
     ReceiveWindow& currentWindow(int slot);
+    // Moves up to max buffered bytes to out; true when the buffer is empty after.
+    bool takeReceived(int slot, CvBytes* out, uint32_t max);
     // With recvMutex held: one read of at most limit bytes by the calling thread.
     int receiveAtOnce(int slot, CvBytes* out, uint32_t limit);
     void noteTraffic(int slot) {
