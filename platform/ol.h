@@ -225,6 +225,8 @@ public:
     static bool SetupScreen(int w, int h, bool fullscreen, int colorDepth = 32, int zDepth = 8,
                             int refreshRate = 0);
     static bool IsScreenSetUp();
+    // Why the last SetupProgram or SetupScreen failed ("" after a success).
+    static std::string LastError();
     static void ShutdownScreen();
 
     // Test seams: the recording backend draws nothing and records every call;

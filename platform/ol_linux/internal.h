@@ -44,6 +44,7 @@ struct KitState {
     std::vector<AtlasPage> pages;
     int gen = 1;  // counts screens: GL objects of an earlier one are gone
     GLuint ramp = 0;  // 256x1 alpha ramp: the opacity of a batched quad, as a texture coordinate
+    std::string why;  // the reason of the last failed set-up
 };
 
 KitState& K();
@@ -75,6 +76,13 @@ void flushBatch();
 void batchQuad(GLuint tex, const Quad& q, float u0, float v0, float u1, float v1, float opacity, const Rgba* tint);
 Quad axisQuad(float x, float y, float w, float h);
 Quad rotatedQuad(float cx, float cy, float w, float h, float angle);
+
+// X: Allegro's own top-level window (0 without a display), taking a window's title away,
+// and why a display can't be used ("" when it can).
+unsigned long allegroWindow();
+unsigned long glWindow();  // the drawable of the current GL context
+void untitleWindow(unsigned long window);
+std::string whyNoDisplay();
 
 bool writePng(const char* filename, int w, int h, const std::vector<uint32_t>& px);
 bool readPng(const char* filename, int& w, int& h, std::vector<uint32_t>& out, std::string& why);

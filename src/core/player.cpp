@@ -31,6 +31,7 @@ void _player::reset() {
 }
 
 int _player::create_unit(int type, int x, int y, int plyr) {
+    if (type < 0 || type >= NUM_UNITS || plyr < 0 || plyr > 3 || !worldmap.in_bounds(x, y)) return -1;
     for (int s = 0; s < 50; ++s)
         if (unit[s].exists == 0) {
             unit[s].create(type, x, y, plyr, s);
