@@ -3,8 +3,9 @@
 # and the settings are not lost.
 set -u
 game="$1"
-source "$(dirname "$0")/lib.sh"
-source "$(dirname "$0")/ends.sh"
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib.sh"
+source "$here/ends.sh"
 
 mkdir -p data
 printf '[ostrelsettings]\nmousespeed = 3\n' > data/ostrel.ini

@@ -3,8 +3,9 @@
 # ends the game, twenty times in a row each (keydown and keyup without a pause).
 set -u
 game="$1"
-source "$(dirname "$0")/lib.sh"
-source "$(dirname "$0")/ends.sh"
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib.sh"
+source "$here/ends.sh"
 
 mkdir -p data
 printf '[ostrelsettings]\nmousespeed = 3\n' > data/ostrel.ini
@@ -12,7 +13,8 @@ start_game
 for round in $(seq 1 20); do
     rm -f screenshot.png
     xdotool keydown F12 keyup F12
-    for _ in $(seq 1 40); do [ -s screenshot.png ] && break; sleep 0.05; done
+    # Generous: a busy machine may hold the loop up; a lost tap never writes.
+    for _ in $(seq 1 200); do [ -s screenshot.png ] && break; sleep 0.05; done
     [ -s screenshot.png ] || fail "a tap of F12 wrote no screenshot (round $round)"
 done
 for round in $(seq 1 20); do

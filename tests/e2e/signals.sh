@@ -3,8 +3,9 @@
 # settings written back; ten times in a row each.
 set -u
 game="$1"
-source "$(dirname "$0")/lib.sh"
-source "$(dirname "$0")/ends.sh"
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib.sh"
+source "$here/ends.sh"
 
 mkdir -p data
 for sig in INT TERM; do

@@ -4,8 +4,9 @@
 set -u
 game="$1"
 root="$2"
-source "$(dirname "$0")/lib.sh"
-source "$(dirname "$0")/ends.sh"
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib.sh"
+source "$here/ends.sh"
 
 mkdir -p data
 cp "$root/data/ostrel.ini" data/ostrel.ini
