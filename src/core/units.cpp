@@ -94,7 +94,7 @@ bool shieldgen_nearby(int tx, int ty, int team, bool ignore_shieldstatus) {
 
 void _unit::create(int utype, int tx, int ty, int towner, int tnum) {
     if (utype < 0 || utype >= NUM_UNITS || towner < 0 || towner > 3 || tnum < 0 || tnum > 49 ||
-        !worldmap.in_bounds(tx, ty)) {
+        tx < 0 || tx >= MAP_MAX_L || ty < 0 || ty >= MAP_MAX_H) {
         ostdebug("Refused to create a unit of type " + std::to_string(utype) + " for player " +
                  std::to_string(towner) + " at " + std::to_string(tx) + "," + std::to_string(ty));
         return;

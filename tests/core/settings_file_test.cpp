@@ -115,7 +115,7 @@ TEST_F(SettingsFile, ArmyAndPriceValuesAreBoundedAndPricesDoNotOverflow) {
     worldmap.reset();
     EXPECT_EQ(player[0].create_unit(5, 1, 1, 0), -1);
     EXPECT_EQ(player[0].create_unit(0, 1, 1, 4), -1);
-    EXPECT_EQ(player[0].create_unit(0, 60, 1, 0), -1);
+    EXPECT_EQ(player[0].create_unit(0, 50, 1, 0), -1);  // past the tile array
     const int s = player[0].create_unit(0, 1, 1, 0);
     ASSERT_GE(s, 0);
     EXPECT_EQ(player[0].unit[s].move, 2);  // 3 - 100, then the rule's least move
