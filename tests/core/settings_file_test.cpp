@@ -111,7 +111,7 @@ TEST_F(SettingsFile, ArmyAndPriceValuesAreBoundedAndPricesDoNotOverflow) {
     // Indexes are checked where they come in.
     EXPECT_EQ(unit_price(-1, 0), 0);
     EXPECT_EQ(unit_price(1, 0), 0);
-    EXPECT_EQ(unit_price(0, 3), 0);
+    EXPECT_EQ(unit_price(0, 3), 1000000);  // a seat without an army pays the plain price
     worldmap.reset();
     EXPECT_EQ(player[0].create_unit(5, 1, 1, 0), -1);
     EXPECT_EQ(player[0].create_unit(0, 1, 1, 4), -1);
