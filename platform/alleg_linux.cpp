@@ -2,6 +2,7 @@
 #include "platform/ol.h"
 
 #include <allegro.h>
+#include <X11/Xlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,8 @@ extern char** environ;
 namespace alleg {
 
 void set_config_file(const std::string& path) { ::set_config_file(path.c_str()); }
+
+void set_config_text(const std::string& text) { ::set_config_data(text.data(), int(text.size())); }
 
 int get_config_int(const char* section, const char* name, int def) {
     return ::get_config_int(section, name, def);
@@ -78,9 +81,25 @@ void set_window_title(const std::string& title) { ::set_window_title(title.c_str
 void set_close_button_callback(void (*cb)()) { ::set_close_button_callback(cb); }
 
 // Without a timer driver (Allegro started with no system, as in tests) there is no periodic callback.
-bool install_int_bps(void (*cb)(), int bps) { return ::timer_driver && ::install_int_ex(cb, BPS_TO_TIMER(bps)) == 0; }
+bool install_int_bps(void (*cb)(), int bps) {
+    if (!::timer_driver) return ol::Setup::IsRecording();
+    return ::install_int_ex(cb, BPS_TO_TIMER(bps)) == 0;
+}
 void remove_int(void (*cb)()) {
     if (::timer_driver) ::remove_int(cb);
+}
+
+namespace {
+void (*g_display_lost)() = nullptr;
+int display_lost(Display*) {
+    if (g_display_lost) g_display_lost();
+    _exit(1);
+}
+}  // namespace
+
+void on_display_lost(void (*cb)()) {
+    g_display_lost = cb;
+    XSetIOErrorHandler(display_lost);
 }
 
 void set_text_mode() {

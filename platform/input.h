@@ -22,6 +22,13 @@ enum {
 namespace input {
 
 bool key(int scancode);   // held now
+// Presses shorter than a tick are not lost: begin_tick() takes what the keyboard
+// did since the previous call, and pressed() is true for a key that is held now
+// or was down at a moment since then (held together with the keys down at that moment).
+void begin_tick();
+bool pressed(int scancode);
+// Ends the look begun by begin_tick: until the next one, pressed() is key().
+void end_tick();
 int mouse_x();
 int mouse_y();
 int mouse_z();            // wheel position

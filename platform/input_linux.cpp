@@ -1,5 +1,7 @@
 #include "platform/input.h"
 
+#include <atomic>
+#include <cstdint>
 #include <deque>
 
 // Our scancodes, taken before Allegro's macros of the same names exist.
@@ -31,6 +33,39 @@ Script& S() {
     return s;
 }
 bool live() { return !S().on; }
+
+// 128 keys as two words of bits.
+struct KeyBits {
+    uint64_t w[2] = {0, 0};
+    void set(int sc, bool on) {
+        const uint64_t bit = uint64_t(1) << (sc & 63);
+        if (on)
+            w[sc >> 6] |= bit;
+        else
+            w[sc >> 6] &= ~bit;
+    }
+    bool has(int sc) const { return (w[sc >> 6] >> (sc & 63)) & 1; }
+};
+
+// Keys down at a moment since the last begin_tick: written by the keyboard
+// callback (Allegro's input thread), taken by the main loop.
+std::atomic<uint64_t> g_latch[2];
+KeyBits g_down;  // the callback's own view of the keys held
+KeyBits g_seen;  // what the current tick saw
+bool g_attached = false;
+
+void note_key(KeyBits& down, int sc, bool pressed) {
+    if (sc <= 0 || sc >= 128) return;
+    down.set(sc, pressed);
+    if (!pressed) return;
+    // Everything held at this moment was down together with the new key.
+    g_latch[0].fetch_or(down.w[0]);
+    g_latch[1].fetch_or(down.w[1]);
+}
+
+void on_keyboard(int code) { note_key(g_down, code & 0x7f, (code & 0x80) == 0); }
+
+KeyBits script_down;
 }  // namespace
 
 namespace input {
@@ -39,6 +74,22 @@ bool key(int sc) {
     if (sc <= 0 || sc >= 128) return false;
     if (live()) return ::keyboard_needs_poll() ? (::poll_keyboard(), ::key[sc] != 0) : ::key[sc] != 0;
     return S().keys[sc];
+}
+
+void begin_tick() {
+    if (live() && !g_attached && ::keyboard_driver) {
+        ::keyboard_lowlevel_callback = on_keyboard;
+        g_attached = true;
+    }
+    g_seen.w[0] = g_latch[0].exchange(0);
+    g_seen.w[1] = g_latch[1].exchange(0);
+}
+
+void end_tick() { g_seen = KeyBits(); }
+
+bool pressed(int sc) {
+    if (sc <= 0 || sc >= 128) return false;
+    return key(sc) || g_seen.has(sc);
 }
 
 int mouse_x() { return live() ? ::mouse_x : S().mx; }
@@ -77,7 +128,9 @@ void clear_keybuf() {
 void use_script(bool on) { S().on = on; }
 bool scripted() { return S().on; }
 void set_key(int sc, bool down) {
-    if (sc > 0 && sc < 128) S().keys[sc] = down;
+    if (sc <= 0 || sc >= 128) return;
+    S().keys[sc] = down;
+    note_key(script_down, sc, down);
 }
 void set_mouse(int x, int y, int b, int z) {
     S().mx = x;
@@ -90,6 +143,10 @@ void reset_script() {
     bool on = S().on;
     S() = Script();
     S().on = on;
+    script_down = KeyBits();
+    g_latch[0] = 0;
+    g_latch[1] = 0;
+    g_seen = KeyBits();
 }
 
 }  // namespace input

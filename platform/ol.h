@@ -85,8 +85,10 @@ public:
     // Pixels, top row first, each 0xAARRGGBB.
     uint32_t GetPixel(int x, int y) const;
     const std::vector<uint32_t>& Pixels() const { return pixels_; }
+    void SetPixels(int w, int h, std::vector<uint32_t> px);
 
-    // Kit internals.
+private:
+    friend struct BitmapGl;  // the kit's GL side
     unsigned texture_ = 0, fbo_ = 0;  // own texture (big pictures and render targets)
     int atlas_ = -1, ax_ = 0, ay_ = 0;  // or a place on a shared texture page
     bool target_ = false;
@@ -94,7 +96,6 @@ public:
     int gen_ = 0;  // the screen the GL objects above belong to
     std::vector<uint32_t> pixels_;
     int w_ = 0, h_ = 0;
-    void SetPixels(int w, int h, std::vector<uint32_t> px);
 };
 
 class TextRenderer {
@@ -120,9 +121,9 @@ public:
     void Print(const std::string& text, int x, int y) const;
     void Print(const std::string& text, int x, int y, int maxLineWidth, int alignment) const;
 
-    struct Impl;
-    Impl* impl_;
 private:
+    struct Impl;  // the FreeType face and its glyphs
+    Impl* impl_;
     Rgba color_;
 };
 
@@ -224,6 +225,8 @@ public:
     static bool SetupScreen(int w, int h, bool fullscreen, int colorDepth = 32, int zDepth = 8,
                             int refreshRate = 0);
     static bool IsScreenSetUp();
+    // Why the last SetupProgram or SetupScreen failed ("" after a success).
+    static std::string LastError();
     static void ShutdownScreen();
 
     // Test seams: the recording backend draws nothing and records every call;

@@ -2,6 +2,7 @@
 
 #include <semaphore.h>
 
+#include <csignal>
 #include <ctime>
 
 #include "app/editor_ai.h"
@@ -36,6 +37,37 @@ void set_status(int s) { __atomic_store_n(&global.gamestatus, s, __ATOMIC_SEQ_CS
 
 // The timer wakes the main loop through this.
 sem_t semaphore;
+
+// SIGINT and SIGTERM ask for the orderly shutdown: the handler only notes it
+// and wakes the loop, which may be waiting on the semaphore.
+volatile std::sig_atomic_t quit_requested = 0;
+
+void on_quit_signal(int) {
+    quit_requested = 1;
+    sem_post(&semaphore);
+}
+
+void install_quit_signals() {
+    struct sigaction sa {};
+    sa.sa_handler = on_quit_signal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+// The loop goes on while no screen, key, close click or signal has ended it.
+bool running() {
+    if (quit_requested) set_status(SCREEN_QUIT);
+    return status() != SCREEN_QUIT;
+}
+
+// Runs on the thread that finds the display gone; the process ends right after.
+void display_lost() {
+    ostdebug("Lost the connection to the display, exiting at once.");
+    save_global_settings();
+}
+
+const char* const kSetupFailed = "Couldn't set up the program for some reason.";
 
 }  // namespace
 
@@ -104,25 +136,28 @@ void one_tick() {
         ensure_music_is_playing();
     }
     drawqueue.clear();
-    if (input::key(KEY_LCONTROL) && input::key(KEY_B)) set_status(SCREEN_QUIT);
-    if (status() != SCREEN_QUIT) set_status(run_screen(status()));
+    input::begin_tick();
+    if (input::pressed(KEY_LCONTROL) && input::pressed(KEY_B)) set_status(SCREEN_QUIT);
+    if (running()) set_status(run_screen(status()));
 }
 
 void main_loop() {
-    while (status() != SCREEN_QUIT) {
+    while (running()) {
         if (counter.load() <= 0) sem_wait(&semaphore);
-        run_due_ticks(counter, [] { return status() != SCREEN_QUIT; }, one_tick);
+        run_due_ticks(counter, running, one_tick);
         if (!drawqueue.empty()) draw_all(true);
-        if (input::key(KEY_LCONTROL) && input::key(KEY_D) && status() == SCREEN_GAME) {
+        if (input::pressed(KEY_LCONTROL) && input::pressed(KEY_D) && status() == SCREEN_GAME) {
             save_debug_info();
             save_pathmap_info();
             save_unitmap_info();
             save_ownermap_info();
         }
-        if (input::key(KEY_F12)) {
+        if (input::pressed(KEY_F12)) {
             ol::Canvas::Save("screenshot.png");
             counter.store(0);
         }
+        // A loop that runs no tick (the screenshot may take longer than one) looks at the held keys only.
+        input::end_tick();
     }
 }
 
@@ -173,12 +208,15 @@ std::string init_everything() {
     install_editor_ai();
 
     ostdebug("  Setup::SetupProgram()...");
-    if (!ol::Setup::SetupProgram(true, true, true)) return "Couldn't set up the program for some reason.";
+    if (!ol::Setup::SetupProgram(true, true, true)) return std::string(kSetupFailed) + "\n" + ol::Setup::LastError();
     ostdebug("    ...done");
+    // After the library's own handlers, which would stop its timer and leave the loop waiting.
+    install_quit_signals();
+    alleg::on_display_lost(display_lost);
 
     alleg::set_close_button_callback(close_button_handler);
     alleg::set_window_title("Quorvane");
-    alleg::set_config_file("data/ostrel.ini");
+    use_settings_file("data/ostrel.ini");
 
     ostdebug("  loading settings...");
     load_global_settings();
@@ -228,7 +266,9 @@ std::string init_everything() {
             ++attempt;
         }
     }
-    if (!opened) return "Couldn't set up a graphics mode (this game uses OpenGL, so maybe it's your drivers).";
+    if (!opened)
+        return "Couldn't set up a graphics mode (this game uses OpenGL, so maybe it's your drivers).\n" +
+               ol::Setup::LastError();
     ostdebug("    ...done");
     global.screen_width = width;
     global.screen_height = height;
@@ -256,10 +296,12 @@ std::string init_everything() {
     big.Print("Loading...", 20, 30);
     ol::Canvas::Refresh();
 
-    alleg::install_int_bps(timer_handler, 50);
+    // Without the timer the loop would wait for its first tick for ever.
+    if (!alleg::install_int_bps(timer_handler, 50))
+        return std::string(kSetupFailed) + "\nCouldn't install the 50 Hz timer that runs the game's ticks.";
 
     global.sound = init_sound();
-    if (!global.sound) ostdebug("  Couldn't set up FMOD, continuing without music or sound...");
+    if (!global.sound) ostdebug("  Couldn't set up the sound system, continuing without music or sound...");
     global.networking = init_networking();
     net_ai = {theai.weight, theai.limit};  // NET_MAPDATA carries the profile in force
     if (!global.networking) ostdebug("  Couldn't set up networking, continuing without networked multiplayer...");
@@ -428,10 +470,10 @@ const credited_track kCreditedTracks[] = {
 };
 
 const char* const kCreditedRoles[][2] = {
-    {"Design and Programming:", "the Quorvane team"},
-    {"Unit Types & Balancing, Game Design:", "the Quorvane team"},
-    {"Graphics & User Interface:", "our own art generator"},
-    {"Title Music:", "Banners over Quorvane"},
+    {"Project Leader, Programming:", "the Quorvane team"},
+    {"Unit Type & Balancing, Game Design, Graphics:", "the Quorvane team"},
+    {"User Interface:", "the Quorvane team"},
+    {"Title Music:", "qv_audiogen"},
 };
 
 void queue_credits_text() {

@@ -47,7 +47,7 @@ _tile* grid_tile(int tx, int ty) {
 }
 
 int any_unit_here(int tx, int ty) {
-    if (!worldmap.in_bounds(tx, ty) || tx >= MAP_MAX_L || ty >= MAP_MAX_H) return -1;
+    if (!worldmap.in_bounds(tx, ty)) return -1;
     return worldmap.tile[tx][ty].unit;
 }
 

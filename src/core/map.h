@@ -71,7 +71,10 @@ struct _map {
     void reset();
     std::string get_name() const { return name; }
     void set_name(const std::string& n) { name = n; }
-    bool in_bounds(int x, int y) const { return x >= 0 && x < l && y >= 0 && y < h; }
+    // The one bounds rule: inside the map, which never exceeds the tile array.
+    bool in_bounds(int x, int y) const {
+        return x >= 0 && x < l && x < MAP_MAX_L && y >= 0 && y < h && y < MAP_MAX_H;
+    }
 
     // Path maps: every tile's step becomes the least cost of reaching it from
     // the start tile for player plyr and move type mtype (999 out of reach).

@@ -32,7 +32,10 @@ enum screen_number {
     SCREEN_CREDITS = 9,
 };
 
-// Settings, armies and unit types in the configuration file.
+// Settings, armies and unit types in the configuration file. use_settings_file
+// checks the file and makes it the configuration; a file that is not valid
+// text counts as missing (logged), and the settings are then not written over it.
+void use_settings_file(const std::string& path);
 void load_global_settings();
 void save_global_settings();
 void load_army_settings();

@@ -1,7 +1,11 @@
 #include "core/ostrel.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 
+#include "core/ini_text.h"
 #include "core/player.h"
 #include "platform/alleg.h"
 #include "platform/color.h"
@@ -18,7 +22,35 @@ namespace {
 
 const char* const kSettings = "ostrelsettings";
 
+std::string settings_path = "data/ostrel.ini";
+bool settings_refused = false;  // the file was not valid text: keep it as it is
+
+bool read_whole(const std::string& path, std::string& out) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return false;
+    std::ostringstream ss;
+    ss << f.rdbuf();
+    out = ss.str();
+    return true;
+}
+
+const char* const kNotText = " is not valid UTF-8 text";
+
 }  // namespace
+
+void use_settings_file(const std::string& path) {
+    settings_path = path;
+    settings_refused = false;
+    std::string text;
+    if (read_whole(path, text) && !valid_settings_text(text)) {
+        // Allegro's reader can loop for ever on such bytes, so it never sees them.
+        ostdebug("The settings file " + path + kNotText + ", so it is treated as missing and left as it is");
+        settings_refused = true;
+        alleg::set_config_text("");
+        return;
+    }
+    alleg::set_config_file(path);
+}
 
 // ---------------------------------------------------------------------------
 // Settings, armies and unit types
@@ -53,25 +85,64 @@ void load_global_settings() {
 }
 
 void save_global_settings() {
-    alleg::set_config_int(kSettings, "mousespeed", global.mspeed);
-    alleg::set_config_int(kSettings, "sfxvolume", global.volume);
-    alleg::set_config_int(kSettings, "musicvolume", global.music_volume);
-    alleg::set_config_int(kSettings, "fullscreen", global.fullscreen);
-    alleg::set_config_int(kSettings, "particles", global.particles);
-    alleg::set_config_int(kSettings, "maporder", global.maporder);
-    alleg::set_config_int(kSettings, "windowedres", global.windowed_resolution);
-    alleg::set_config_int(kSettings, "scrolldivider", global.scroll_divider);
-    alleg::set_config_int(kSettings, "AIscrolldivider", global.AI_scroll_divider);
-    alleg::set_config_int(kSettings, "battleanimation", global.battle_animation);
-    alleg::set_config_string(kSettings, "netname", global.orignetname);
-    // Allegro drops a key set to an empty value. An empty one that is there
-    // stays as it is; otherwise a blank, which reads back as empty, keeps it.
-    if (!global.lastmap.empty())
-        alleg::set_config_string(kSettings, "lastmap", global.lastmap);
-    else if (!alleg::config_has_key(kSettings, "lastmap") || !alleg::get_config_string(kSettings, "lastmap", "").empty())
-        alleg::set_config_string(kSettings, "lastmap", " ");
+    // A correction Allegro holds reaches the file first; then every setting, empty
+    // ones too, goes in through our own writer, which leaves the file untouched
+    // when nothing changed.
     alleg::flush_config_file();
+    if (settings_refused) return;
+    const std::vector<std::pair<std::string, std::string>> values = {
+        {"mousespeed", std::to_string(global.mspeed)},
+        {"sfxvolume", std::to_string(global.volume)},
+        {"musicvolume", std::to_string(global.music_volume)},
+        {"fullscreen", std::to_string(global.fullscreen)},
+        {"particles", std::to_string(global.particles)},
+        {"maporder", std::to_string(global.maporder)},
+        {"windowedres", std::to_string(global.windowed_resolution)},
+        {"scrolldivider", std::to_string(global.scroll_divider)},
+        {"AIscrolldivider", std::to_string(global.AI_scroll_divider)},
+        {"battleanimation", std::to_string(global.battle_animation)},
+        {"netname", global.orignetname},
+        {"lastmap", global.lastmap},
+    };
+    std::string old;
+    const bool existed = read_whole(settings_path, old);
+    if (existed && !valid_settings_text(old)) {
+        ostdebug("The settings file " + settings_path + kNotText + ", so the settings are not written into it");
+        return;
+    }
+    const std::string text = with_ini_values(old, kSettings, values);
+    if (existed && text == old) return;
+    // Written aside and renamed, so the file is never left half written.
+    const std::string part = settings_path + ".part";
+    {
+        std::ofstream f(part, std::ios::binary | std::ios::trunc);
+        f << text;
+        if (!f.flush()) {
+            std::remove(part.c_str());
+            ostdebug("Couldn't write the settings into " + settings_path);
+            return;
+        }
+    }
+    if (std::rename(part.c_str(), settings_path.c_str()) != 0) {
+        std::remove(part.c_str());
+        ostdebug("Couldn't write the settings into " + settings_path);
+    }
 }
+
+namespace {
+
+// A value outside [lo, hi] is taken as the nearest end, with a log line: the
+// rules multiply these, and an absurd one would overflow or mean nothing.
+int read_bounded(const std::string& section, const std::string& key, int def, int lo, int hi) {
+    const int v = alleg::get_config_int(section.c_str(), key.c_str(), def);
+    if (v >= lo && v <= hi) return v;
+    const int c = v < lo ? lo : hi;
+    ostdebug(section + ": " + key + " " + std::to_string(v) + " is outside " + std::to_string(lo) + ".." +
+             std::to_string(hi) + ", using " + std::to_string(c));
+    return c;
+}
+
+}  // namespace
 
 void load_army_settings() {
     static const char* const sections[3] = {"Crimson", "Cobalt", "Pine"};
@@ -79,13 +150,13 @@ void load_army_settings() {
     for (int a = 0; a < 3; ++a) {
         const char* s = sections[a];
         _armystats& st = armystats[a];
-        st.pricefraction = alleg::get_config_int(s, "pricefraction", 100);
-        st.movemod = alleg::get_config_int(s, "movemod", 0);
-        st.rangemaxmod = alleg::get_config_int(s, "rangemaxmod", 0);
+        st.pricefraction = read_bounded(s, "pricefraction", 100, 0, 1000);
+        st.movemod = read_bounded(s, "movemod", 0, -100, 100);
+        st.rangemaxmod = read_bounded(s, "rangemaxmod", 0, -100, 100);
         for (int k = 0; k < 3; ++k)
-            st.attackfraction[k] = alleg::get_config_int(s, ("attackfraction_" + std::string(kinds[k])).c_str(), 100);
+            st.attackfraction[k] = read_bounded(s, "attackfraction_" + std::string(kinds[k]), 100, 0, 1000);
         for (int k = 0; k < 3; ++k)
-            st.resistfraction[k] = alleg::get_config_int(s, ("resistfraction_" + std::string(kinds[k])).c_str(), 100);
+            st.resistfraction[k] = read_bounded(s, "resistfraction_" + std::string(kinds[k]), 100, 0, 1000);
     }
 }
 
@@ -129,11 +200,12 @@ void load_unit_settings() {
             ostdebug("Unit type " + s + ": movetype " + std::to_string(u.movetype) + " is out of range, using 0");
             u.movetype = 0;
         }
-        u.attacktype = read_short(s, "attacktype", 0);
-        u.basetype = read_short(s, "basetype", 0);
+        // Both pick bits and table columns in the rules.
+        u.attacktype = short(read_bounded(s, "attacktype", 0, -1, 1));
+        u.basetype = short(read_bounded(s, "basetype", 0, 0, 2));
         u._rangemin = read_short(s, "rangemin", 0);
         u._rangemax = read_short(s, "rangemax", 0);
-        u._price = alleg::get_config_int(s.c_str(), "price", 0);
+        u._price = read_bounded(s, "price", 0, 0, 1000000);
         u.description = alleg::get_config_string(s.c_str(), "description", "");
         u.loadcapacity = read_short(s, "loadcapacity", 0);
         if (u.loadcapacity < 0) u.loadcapacity = 0;

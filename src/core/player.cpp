@@ -31,6 +31,9 @@ void _player::reset() {
 }
 
 int _player::create_unit(int type, int x, int y, int plyr) {
+    // The tile array, not the map: the rules find and remove a unit that stands off the map.
+    if (type < 0 || type >= NUM_UNITS || plyr < 0 || plyr > 3 || x < 0 || x >= MAP_MAX_L || y < 0 || y >= MAP_MAX_H)
+        return -1;
     for (int s = 0; s < 50; ++s)
         if (unit[s].exists == 0) {
             unit[s].create(type, x, y, plyr, s);

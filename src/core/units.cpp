@@ -1,6 +1,7 @@
 #include "core/units.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -66,11 +67,16 @@ const _armystats& army_modifiers(int army) {
     return army >= 0 && army <= 2 ? armystats[army] : neutral;
 }
 
+short clamp_short(long v) { return short(std::max<long>(SHRT_MIN, std::min<long>(v, SHRT_MAX))); }
+
 }  // namespace
 
 int unit_price(int type, int army) {
-    const int p = unitstats[type]._price;
-    return p + p * (army_modifiers(army).pricefraction - 100) / 100;
+    if (type < 0 || type >= NUM_UNITS) return 0;
+    // In 64 bits: the file's price and fraction are bounded, their product is not an int.
+    const long long p = unitstats[type]._price;
+    const long long v = p + p * (army_modifiers(army).pricefraction - 100) / 100;
+    return int(std::max<long long>(0, std::min<long long>(v, INT_MAX)));
 }
 
 bool shieldgen_nearby(int tx, int ty, int team, bool ignore_shieldstatus) {
@@ -87,6 +93,12 @@ bool shieldgen_nearby(int tx, int ty, int team, bool ignore_shieldstatus) {
 }
 
 void _unit::create(int utype, int tx, int ty, int towner, int tnum) {
+    if (utype < 0 || utype >= NUM_UNITS || towner < 0 || towner > 3 || tnum < 0 || tnum > 49 ||
+        tx < 0 || tx >= MAP_MAX_L || ty < 0 || ty >= MAP_MAX_H) {
+        ostdebug("Refused to create a unit of type " + std::to_string(utype) + " for player " +
+                 std::to_string(towner) + " at " + std::to_string(tx) + "," + std::to_string(ty));
+        return;
+    }
     const unitprops& t = unitstats[utype];
     const int army = player[towner].number;
     const _armystats& a = army_modifiers(army);
@@ -97,12 +109,12 @@ void _unit::create(int utype, int tx, int ty, int towner, int tnum) {
     price = unit_price(utype, army);
     for (int k = 0; k < 3; ++k) {
         attack[k] = t._attack[k];
-        resist[k] = short(t._resist[k] + a.resistfraction[k] - 100);
-        if (t.attacktype != -1) attack[k] = short(attack[k] + a.attackfraction[k] - 100);
+        resist[k] = clamp_short(long(t._resist[k]) + a.resistfraction[k] - 100);
+        if (t.attacktype != -1) attack[k] = clamp_short(long(attack[k]) + a.attackfraction[k] - 100);
     }
-    move = short(move + a.movemod);
+    move = clamp_short(long(move) + a.movemod);
     if (move <= 1) move = 2;
-    rangemax = short(rangemax + a.rangemaxmod);
+    rangemax = clamp_short(long(rangemax) + a.rangemaxmod);
 
     attackdelay = 0;
     shielding = false;

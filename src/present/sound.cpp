@@ -53,7 +53,7 @@ bool init_sound() {
     snd_result r = snd_system_get_version(fmodmain, &version);
     if (r != SND_OK) return fail_setup(r);
     if (version < SND_VERSION) {
-        std::fprintf(stderr, "Error!  You are using an old version of FMOD %08x.  This program requires %08x\n",
+        std::fprintf(stderr, "Error!  You are using an old version of the sound system %08x.  This program requires %08x\n",
                      version, SND_VERSION);
         return fail_quietly();
     }

@@ -65,7 +65,7 @@ TEST_F(Startup, LoadsEverythingInOrder) {
     std::string log = read_file("ostdebug.txt");
     const char* order[] = {"  Setup::SetupProgram()...", "    ...done", "  loading settings...", "2\n",
                            "loaded Scout", "loaded Heavy Tank", "  Setup::SetupScreen()...",
-                           "  Couldn't set up FMOD, continuing without music or sound...",
+                           "  Couldn't set up the sound system, continuing without music or sound...",
                            "data/graphics/tiles/land/00.png", "data/graphics/tiles/sea/00.png",
                            "data/graphics/units/unit1/00.png", "  load_characters()...", "  ...done"};
     size_t at = 0;
@@ -157,8 +157,10 @@ TEST_F(Startup, NoModeAtAllEndsStartUp) {
         widths.push_back(w);
         return false;
     });
+    // The Part's text, and the reason on the line after it.
     EXPECT_EQ(start("windowedres = 1\n"),
-              "Couldn't set up a graphics mode (this game uses OpenGL, so maybe it's your drivers).");
+              "Couldn't set up a graphics mode (this game uses OpenGL, so maybe it's your drivers).\n"
+              "Screen mode refused: 1024x768");
     EXPECT_EQ(widths, (std::vector<int>{1024, 1280, 800, 1024}));
     EXPECT_EQ(count(read_file("ostdebug.txt"), "Couldn't start using windowed resolution, trying next one..."), 4);
 }

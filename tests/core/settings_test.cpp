@@ -170,8 +170,8 @@ TEST_F(Settings, ShutdownWritesTwelveKeysAndLeavesTheRest) {
     EXPECT_EQ(file.find("Ada-on-lobby"), std::string::npos);
 }
 
-// Allegro drops a key whose value is set empty; the empty last map must stay
-// in the file and read back as empty, whatever the file held.
+// The empty last map is written as an empty value, stays in the file and reads
+// back as empty, whatever the file held.
 struct LastMapCase {
     const char* name;
     const char* file;  // the [ostrelsettings] lines before the game
@@ -193,15 +193,14 @@ TEST_P(LastMap, SurvivesBeingEmpty) {
     load_global_settings();
     EXPECT_EQ(global.lastmap, c.lastmap);
     save_global_settings();
-    // Read back, the blank is gone; the empty key is then kept as it is.
     const std::string again = read_file("data/ostrel.ini");
     EXPECT_TRUE(has_line(again, *c.lastmap ? c.line : "lastmap = ")) << again;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LastMap,
                          ::testing::Values(LastMapCase{"EmptyStaysAsItWas", "lastmap = \n", "", "lastmap = "},
-                                           LastMapCase{"MissingIsAdded", "", "", "lastmap =  "},
-                                           LastMapCase{"ClearedKeepsTheKey", "lastmap = Harbour\n", "", "lastmap =  "},
+                                           LastMapCase{"MissingIsAdded", "", "", "lastmap = "},
+                                           LastMapCase{"ClearedKeepsTheKey", "lastmap = Harbour\n", "", "lastmap = "},
                                            LastMapCase{"NamedIsWritten", "lastmap = \n", "(2P) Ford", "lastmap = (2P) Ford"}),
                          [](const ::testing::TestParamInfo<LastMapCase>& i) { return std::string(i.param.name); });
 

@@ -18,8 +18,7 @@ check_png_800x600 screenshot.png
 [ "$(grep -c '^loaded ' ostdebug.txt)" -eq "$types" ] || fail "not every unit type was loaded ($types expected)"
 grep -q "DRAWING ERROR" ostdebug.txt && fail "a picture was missing"
 grep -q "Couldn't load" openlayer.log && fail "the kit could not load something: $(grep "Couldn't load" openlayer.log | head -3)"
-# The settings are written back unchanged (Allegro drops a key whose value is empty).
-strip_empty_lastmap() { grep -vx 'lastmap = ' "$1"; }
-cmp -s <(strip_empty_lastmap "$root/data/ostrel.ini") <(strip_empty_lastmap data/ostrel.ini) ||
+# No setting changed, so the settings file is byte for byte as shipped.
+cmp -s "$root/data/ostrel.ini" data/ostrel.ini ||
     fail "shutdown changed the shipped settings: $(diff "$root/data/ostrel.ini" data/ostrel.ini)"
 echo "the shipped content loads: $types unit types"

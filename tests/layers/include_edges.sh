@@ -40,6 +40,21 @@ for lib in "${!allowed[@]}"; do
     done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$root/$lib" --include='*.h' --include='*.cpp')
 done
 
+# A platform part's private header (platform/<part>/internal.h) serves that part's own files only.
+while IFS= read -r hit; do
+    file="${hit%%:*}"
+    rest="${hit#*:}"
+    path=$(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' <<<"${rest#*:}")
+    [[ "$path" == platform/*/internal.h ]] || continue
+    checked=$((checked + 1))
+    part="${path%/internal.h}"
+    if [ "${file#"$root"/}" != "$part/${file##*/}" ]; then
+        echo "${file#"$root"/}:${rest%%:*}: only $part/ may include \"$path\""
+        bad=$((bad + 1))
+    fi
+done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"platform/[^"]*/internal\.h"' "$root" \
+             --include='*.h' --include='*.cpp' --exclude-dir=build --exclude-dir=build-asan --exclude-dir=.git)
+
 if [ $bad -gt 0 ]; then
     echo "$bad include(s) against the layers"
     exit 1

@@ -24,12 +24,12 @@ mkdir -p "$out/obj"
 echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' >"$out/probe.cpp"
 "$cxx" -fsanitize=fuzzer "$out/probe.cpp" -o "$out/probe" 2>/dev/null || skip "$cxx cannot link libFuzzer: fuzz target skipped"
 
-packages="allegro allegrogl loadpng freetype2 libpng zlib gl glu"
+packages="allegro allegrogl loadpng freetype2 libpng zlib gl glu x11"
 flags=(-std=c++17 -O1 -g -fno-omit-frame-pointer -I"$root" -I"$root/src" -I"$root/cvlink"
        $(pkg-config --cflags $packages) -fsanitize=address,undefined -fno-sanitize-recover=undefined)
 sources=("$root"/src/net/*.cpp "$root"/src/core/*.cpp "$root"/cvlink/CvConnect.cpp
          "$root"/cvlink/corvel/lowlevel/*.cpp "$root"/cvlink/corvel/*.cpp
-         "$root"/platform/{sockets,threads,alleg,input,ol,random}_linux.cpp)
+         "$root"/platform/{sockets,threads,alleg,input,random}_linux.cpp "$root"/platform/ol_linux/*.cpp)
 
 pids=()
 objects=()

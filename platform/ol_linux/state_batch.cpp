@@ -1,0 +1,287 @@
+// The drawing kit on AllegroGL, fixed-function OpenGL, FreeType and libpng:
+// colours, the kit state, projection and blending, and the sprite batch.
+#include "platform/ol_linux/internal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace ol {
+
+const Rgba Rgba::BLACK(0.0f, 0.0f, 0.0f, 1.0f);
+const Rgba Rgba::WHITE(1.0f, 1.0f, 1.0f, 1.0f);
+const Rgba Rgba::INVISIBLE(0.0f, 0.0f, 0.0f, 0.0f);
+
+Rgba::Rgba(int packed, int alpha)
+    : r(((packed >> 16) & 0xff) / 255.0f), g(((packed >> 8) & 0xff) / 255.0f),
+      b((packed & 0xff) / 255.0f), a(alpha / 255.0f) {}
+
+Rgba Rgba::MixWith(const Rgba& o, float f) const {
+    return Rgba(r + (o.r - r) * f, g + (o.g - g) * f, b + (o.b - b) * f, a + (o.a - a) * f);
+}
+
+namespace kit {
+
+KitState& K() {
+    static KitState k;
+    return k;
+}
+
+void record(DrawCall c) { K().calls.push_back(std::move(c)); }
+
+DrawCall call(DrawCall::Op op, const void* obj) {
+    DrawCall c;
+    c.op = op;
+    c.object = obj;
+    return c;
+}
+
+bool gl() { return !K().recording && K().screenUp; }
+
+void targetSize(int& w, int& h) {
+    if (K().target) {
+        w = K().target->Width();
+        h = K().target->Height();
+    } else {
+        w = K().screenW;
+        h = K().screenH;
+    }
+}
+
+// Memory row 0 of every framebuffer is the top of the picture; the screen is
+// flipped once when it is presented.
+namespace {
+void loadProjection(float w, float h) {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, w, 0, h, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+}  // namespace
+
+void applyProjection() {
+    if (!gl()) return;
+    flushBatch();
+    int tw, th;
+    targetSize(tw, th);
+    if (K().ortho)
+        loadProjection(float(K().orthoW), float(K().orthoH));
+    else
+        loadProjection(float(tw), float(th));
+}
+
+void applyBlender() {
+    if (!gl()) return;
+    flushBatch();
+    glEnable(GL_BLEND);
+    if (K().blender == ADDITIVE_BLENDER)
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ONE, GL_ONE);
+    else
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void applyWriteMode() {
+    if (!gl()) return;
+    flushBatch();
+    if (K().writeMode == ALPHA_ONLY)
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    else if (K().writeMode == COLOR_ONLY)
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+    else
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+void color(const Rgba& c) { glColor4f(c.r, c.g, c.b, c.a); }
+
+GLuint makeTexture(int w, int h, const void* pixels) {
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+    return t;
+}
+
+namespace {
+// Sprites and glyphs are collected into one batch per texture and drawn
+// with a single call; everything else flushes the batch first.
+struct Vert {
+    float x, y, u, v, s;
+    unsigned char r, g, b, a;
+};
+
+struct Batch {
+    GLuint tex = 0;
+    std::vector<Vert> v;
+};
+
+Batch& batch() {
+    static Batch b;
+    return b;
+}
+}  // namespace
+
+void flushBatch() {
+    Batch& b = batch();
+    if (b.v.empty() || !gl()) {
+        b.v.clear();
+        return;
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, b.tex);
+    glActiveTexture(GL_TEXTURE1);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, K().ramp);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    const GLsizei stride = sizeof(Vert);
+    glVertexPointer(2, GL_FLOAT, stride, &b.v[0].x);
+    glColorPointer(4, GL_UNSIGNED_BYTE, stride, &b.v[0].r);
+    glClientActiveTexture(GL_TEXTURE0);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, stride, &b.v[0].u);
+    glClientActiveTexture(GL_TEXTURE1);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(1, GL_FLOAT, stride, &b.v[0].s);
+    glDrawArrays(GL_QUADS, 0, GLsizei(b.v.size()));
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glClientActiveTexture(GL_TEXTURE0);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisable(GL_TEXTURE_2D);
+    glActiveTexture(GL_TEXTURE0);
+    glDisable(GL_TEXTURE_2D);
+    b.v.clear();
+}
+
+// Unit 0 mixes the texture toward the vertex colour by the vertex alpha (the
+// tint); unit 1 multiplies the alpha by the ramp (the opacity).
+void setupCombiners() {
+    glActiveTexture(GL_TEXTURE0);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_INTERPOLATE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_PRIMARY_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_TEXTURE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_RGB, GL_PRIMARY_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB, GL_SRC_ALPHA);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, GL_TEXTURE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
+    glActiveTexture(GL_TEXTURE1);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_REPLACE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_PREVIOUS);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_MODULATE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, GL_PREVIOUS);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_ALPHA, GL_TEXTURE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_ALPHA, GL_SRC_ALPHA);
+    unsigned char ramp[256];
+    for (int i = 0; i < 256; ++i) ramp[i] = (unsigned char)i;
+    glGenTextures(1, &K().ramp);
+    glBindTexture(GL_TEXTURE_2D, K().ramp);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, 256, 1, 0, GL_ALPHA, GL_UNSIGNED_BYTE, ramp);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+// A place for a w x h picture (with a clear border) on a shared page.
+bool atlasPlace(int w, int h, int& page, int& ax, int& ay) {
+    if (w > kAtlasMax || h > kAtlasMax) return false;
+    const int pw = w + 2, ph = h + 2;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t i = 0; i < K().pages.size(); ++i) {
+            AtlasPage& p = K().pages[i];
+            if (p.x + pw > kPage) {
+                p.y += p.shelf;
+                p.x = 0;
+                p.shelf = 0;
+            }
+            if (p.y + ph > kPage) continue;
+            page = int(i);
+            ax = p.x + 1;
+            ay = p.y + 1;
+            p.x += pw;
+            p.shelf = std::max(p.shelf, ph);
+            return true;
+        }
+        std::vector<uint32_t> clear(size_t(kPage) * kPage, 0);
+        AtlasPage p;
+        p.tex = makeTexture(kPage, kPage, clear.data());
+        K().pages.push_back(p);
+    }
+    return false;
+}
+
+void readFramebuffer(int x, int y, int w, int h, uint32_t* out) {
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(x, y, w, h, GL_BGRA, GL_UNSIGNED_BYTE, out);
+}
+
+void bindTarget() {
+    if (!gl()) return;
+    flushBatch();
+    int tw, th;
+    targetSize(tw, th);
+    if (K().target) {
+        BitmapGl::bindFramebuffer(*K().target);
+    } else {
+        glBindFramebuffer(GL_FRAMEBUFFER, K().screenFbo);
+    }
+    glViewport(0, 0, tw, th);
+    applyProjection();
+}
+
+void batchQuad(GLuint tex, const Quad& q, float u0, float v0, float u1, float v1, float opacity, const Rgba* tint) {
+    Batch& b = batch();
+    if (b.tex != tex) {
+        flushBatch();
+        b.tex = tex;
+    }
+    const float s = (std::max(0.0f, std::min(1.0f, opacity)) * 255.0f + 0.5f) / 256.0f;
+    Rgba t = tint ? *tint : Rgba(0.0f, 0.0f, 0.0f, 0.0f);
+    auto c = [](float f) { return (unsigned char)std::lround(std::max(0.0f, std::min(1.0f, f)) * 255.0f); };
+    const float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
+    for (int i = 0; i < 4; ++i) b.v.push_back(Vert{q.x[i], q.y[i], us[i], vs[i], s, c(t.r), c(t.g), c(t.b), c(t.a)});
+}
+
+Quad axisQuad(float x, float y, float w, float h) {
+    return Quad{{x, x + w, x + w, x}, {y, y, y + h, y + h}};
+}
+
+Quad rotatedQuad(float cx, float cy, float w, float h, float angle) {
+    float c = std::cos(angle), s = std::sin(angle);
+    float dx[4] = {-w / 2, w / 2, w / 2, -w / 2};
+    float dy[4] = {-h / 2, -h / 2, h / 2, h / 2};
+    Quad q;
+    for (int i = 0; i < 4; ++i) {
+        q.x[i] = cx + dx[i] * c - dy[i] * s;
+        q.y[i] = cy + dx[i] * s + dy[i] * c;
+    }
+    return q;
+}
+
+}  // namespace kit
+
+void Log(const std::string& line) {
+    FILE* f = std::fopen("openlayer.log", kit::K().logStarted ? "a" : "w");
+    kit::K().logStarted = true;
+    if (!f) return;
+    std::fprintf(f, "%s\n", line.c_str());
+    std::fclose(f);
+}
+
+}  // namespace ol
