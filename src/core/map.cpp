@@ -78,6 +78,15 @@ bool valid_tile_value(int v) {
     return true;
 }
 
+namespace {
+// By tile set; set 5 and beyond 6 stay unknown.
+int picture_count[7] = {-1, -1, -1, -1, -1, -1, -1};
+}  // namespace
+
+void set_tile_picture_count(int set, int count) {
+    if (set >= 0 && set < 7) picture_count[set] = count < 0 ? -1 : count;
+}
+
 bool read_map_file(const char* path, int max_units, _mapfile& out, std::string& why) {
     std::ifstream in(path);
     if (!in) {
@@ -108,6 +117,13 @@ bool read_map_file(const char* path, int max_units, _mapfile& out, std::string& 
             if (!valid_tile_value(v) || o < -1 || o > 3) {
                 why = "tile " + std::to_string(x) + "," + std::to_string(y) + " holds " + std::to_string(v) + " " +
                       std::to_string(o);
+                return false;
+            }
+            // A tile without a picture would be logged as missing on every draw.
+            const int known = picture_count[v / 100];
+            if (known >= 0 && v % 100 >= known) {
+                why = "tile " + std::to_string(x) + "," + std::to_string(y) + " holds " + std::to_string(v) +
+                      ", but set " + std::to_string(v / 100) + " has " + std::to_string(known) + " pictures";
                 return false;
             }
             m.value[x][y] = v;

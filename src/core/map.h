@@ -125,6 +125,10 @@ struct _mapfile {
 // knows and, for buildings, one of the five kinds.
 bool valid_tile_value(int v);
 
+// How many pictures tile set `set` has, told by the drawing once it has loaded
+// them; -1 (the start) for not known. Map files are checked against the known counts.
+void set_tile_picture_count(int set, int count);
+
 // Reads and checks a map file, taking at most max_units unit records, -1 for
 // 50 per player of the map (the list may also end at "-1" or at the end of
 // the file). False with the reason in why when the file can't be opened or

@@ -149,11 +149,13 @@ void init_tile_animations() {
     };
     const TileSet sets[] = {{TILES_LAND, &land},      {TILES_RIVER, &river},         {TILES_SEA, &sea},
                             {TILES_SHOAL, &shoal},    {TILES_BUILDINGS, &buildings}, {TILES_SPECIAL, &special}};
-    for (const TileSet& t : sets)
+    for (const TileSet& t : sets) {
+        set_tile_picture_count(t.number, t.set->size);
         for (int i = 0; i < t.set->size; ++i) {
             int w = t.set->b[size_t(i)]->Width();
             if (w >= 64) animated_tiles.push_back(animtiles{t.number, short(i), short(w / 32), 0.1f});
         }
+    }
 }
 
 

@@ -3,6 +3,7 @@
 #pragma once
 
 // The animated tiles of the loaded tile sets: every picture 64 or more wide.
+// Also tells the map reader how many pictures each tile set has.
 void init_tile_animations();
 
 // The editor's colour of a player (0..3; black for any other value).

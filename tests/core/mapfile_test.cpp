@@ -142,6 +142,7 @@ std::vector<Malformed> malformed_maps() {
         {"building kind 5", bad_tile(405, 0), "tile 0,0 holds 405 0"},
         {"owner 4", bad_tile(402, 4), "tile 0,0 holds 402 4"},
         {"owner -2", bad_tile(3, -2), "tile 0,0 holds 3 -2"},
+        {"a tile with no picture", bad_tile(603, -1), "tile 0,0 holds 603, but set 6 has 3 pictures"},
         {"tiles cut short", good.substr(0, good.size() / 2), "the tiles end early"},
         {"a word among the tiles", replaced(good, "3 -1 3 -1", "3 -1 x -1"), "the tiles end early"},
         {"a number too big for an int", replaced(good, "3 -1 3 -1", "3 -1 99999999999 -1"), "the tiles end early"},
@@ -160,7 +161,18 @@ std::vector<Malformed> malformed_maps() {
     };
 }
 
+// Picture counts as the drawing tells them; the shipped sets are larger.
+struct PictureCounts {
+    PictureCounts() {
+        for (int set : {0, 1, 2, 3, 4, 6}) set_tile_picture_count(set, set == TILES_SPECIAL ? 3 : 30);
+    }
+    ~PictureCounts() {
+        for (int set : {0, 1, 2, 3, 4, 6}) set_tile_picture_count(set, -1);
+    }
+};
+
 TEST_F(MapFiles, MalformedMapsAreRefusedAndChangeNothing) {
+    const PictureCounts counts;
     std::vector<std::pair<int, int>> tiles(40 * 30, {3, -1});
     tiles[41] = {402, 1};
     write_file("maps/Good.map", map_text(40, 30, 4, tiles, {{5, 6, TANK, 1}, {39, 29, APC, 3}}));
@@ -198,6 +210,17 @@ TEST_F(MapFiles, MalformedMapsAreRefusedAndChangeNothing) {
         for (int p = 0; p < 4; ++p) EXPECT_EQ(player[p].units_in_play(), units_before[p]);
         EXPECT_TRUE(boom.empty()) << "no unit was killed";
     }
+}
+
+TEST_F(MapFiles, PictureCountsBoundTileNumbersOnlyOnceKnown) {
+    write_file("maps/Last.map", map_text(20, 18, 2, {{602, -1}}));
+    write_file("maps/Past.map", map_text(20, 18, 2, {{603, -1}}));
+    _mapfile m;
+    std::string why;
+    EXPECT_TRUE(read_map_file("maps/Past.map", -1, m, why)) << "no pictures loaded, as in a headless run";
+    const PictureCounts counts;
+    EXPECT_TRUE(read_map_file("maps/Last.map", -1, m, why)) << why;
+    EXPECT_FALSE(read_map_file("maps/Past.map", -1, m, why));
 }
 
 TEST_F(MapFiles, ReaderChecksForOtherReaders) {
