@@ -361,7 +361,9 @@ void bitmapdat::sort_by_name() {
 }
 
 namespace {
-void log_bad_index(int i, const std::string& name, int size, const char* tail) {
+// Once per set and index: a missing picture is asked for on every tick.
+void log_bad_index(std::set<int>& logged, int i, const std::string& name, int size, const char* tail) {
+    if (!logged.insert(i).second) return;
     ostdebug("DRAWING ERROR:");
     char line[256];
     std::snprintf(line, sizeof line, "ERROR! Tried to access bitmap %d of %s, but size is %d%s", i, name.c_str(),
@@ -372,7 +374,7 @@ void log_bad_index(int i, const std::string& name, int size, const char* tail) {
 
 ol::Bitmap* bitmapdat::bmp(int i) {
     if (i < 0 || i >= size) {
-        log_bad_index(i, name, size, ".  Using bitmap 0.");
+        log_bad_index(logged_missing, i, name, size, ".  Using bitmap 0.");
         // An empty set has no picture 0: hand out a blank one that draws nothing.
         static ol::Bitmap blank;
         return size > 0 ? b[0] : &blank;
@@ -382,7 +384,7 @@ ol::Bitmap* bitmapdat::bmp(int i) {
 
 void bitmapdat::draw(int i, int x, int y, float a) {
     if (i < 0 || i >= size) {
-        log_bad_index(i, name, size, "");
+        log_bad_index(logged_missing, i, name, size, "");
         return;
     }
     buffer_draw_sprite(b[size_t(i)], x, y, a);
@@ -395,6 +397,7 @@ void bitmapdat::destroy() {
     }
     b.clear();
     size = 0;
+    logged_missing.clear();
 }
 
 void create_sidebars() {

@@ -3,6 +3,7 @@
 // game's picture sets and fonts.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,7 @@ public:
     std::vector<std::string> filenames;
     std::string name;
     int size = 0;
+    std::set<int> logged_missing;  // indexes already logged, so a missing picture is logged once
 
     bitmapdat() = default;
     void load(const char* path);

@@ -54,7 +54,7 @@ TEST_F(BitmapSets, OutOfRangeFallsBackWithItsLogLines) {
     EXPECT_EQ(s.bmp(5), s.b[0]);
     EXPECT_EQ(s.bmp(-1), s.b[0]);
     drawqueue.clear();
-    s.draw(5, 0, 0, 1.0f);
+    s.draw(7, 0, 0, 1.0f);
     EXPECT_TRUE(drawqueue.empty());
     s.draw(4, 3, 4, 0.5f);
     ASSERT_EQ(drawqueue.size(), 1u);
@@ -63,8 +63,29 @@ TEST_F(BitmapSets, OutOfRangeFallsBackWithItsLogLines) {
     EXPECT_EQ(read_file("ostdebug.txt"),
               "DRAWING ERROR:\nERROR! Tried to access bitmap 5 of land tiles, but size is 5.  Using bitmap 0.\n"
               "DRAWING ERROR:\nERROR! Tried to access bitmap -1 of land tiles, but size is 5.  Using bitmap 0.\n"
-              "DRAWING ERROR:\nERROR! Tried to access bitmap 5 of land tiles, but size is 5\n");
+              "DRAWING ERROR:\nERROR! Tried to access bitmap 7 of land tiles, but size is 5\n");
     s.destroy();
+}
+
+TEST_F(BitmapSets, MissingPictureIsLoggedOnceOverManyTicks) {
+    write_file("tiles/00.png", "x");
+    bitmapdat s, other;
+    s.load("tiles");
+    other.load("tiles");
+    s.name = "land tiles";
+    other.name = "sea tiles";
+    ostdebug("-CLEAR-");
+    for (int tick = 0; tick < 5; ++tick) {
+        s.bmp(3);
+        s.draw(3, 0, 0, 1.0f);
+        other.bmp(3);
+    }
+    drawqueue.clear();
+    EXPECT_EQ(read_file("ostdebug.txt"),
+              "DRAWING ERROR:\nERROR! Tried to access bitmap 3 of land tiles, but size is 1.  Using bitmap 0.\n"
+              "DRAWING ERROR:\nERROR! Tried to access bitmap 3 of sea tiles, but size is 1.  Using bitmap 0.\n");
+    s.destroy();
+    other.destroy();
 }
 
 TEST_F(BitmapSets, EmptySetHandsOutABlankPicture) {
