@@ -3,8 +3,11 @@
 #include "world_fixture.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <random>
 #include <sstream>
 
 #include "core/mapunit.h"
@@ -377,6 +380,66 @@ TEST_F(StartingUnits, FiftyPerPlayerAndTwoHundredInAll) {
     remove_unit(0);
     EXPECT_EQ(mapunit[199].exist, 0);
     EXPECT_EQ(find_free_unit(), 199);
+}
+
+// Random changes of the shipped maps, each checked and loaded, half the runs
+// with the shipped picture counts known: the world is then the file as read,
+// or, for a refused file, as it was.
+TEST_F(MapFiles, FuzzedMapsLoadWholeOrChangeNothing) {
+    const fs::path root = QV_SOURCE_DIR;
+    ASSERT_NO_FATAL_FAILURE(use_shipped_content(root));
+    std::vector<std::string> seeds;
+    for (const char* n : {"Crossroads", "Ford", "Straits", "Triad"}) seeds.push_back(read_file(root / "maps" / (std::string(n) + ".map")));
+    ASSERT_TRUE(load_map("Ford", "maps/Ford.map", true));
+    std::mt19937 rng(13);
+    auto before = std::make_unique<_map>();
+    auto m = std::make_unique<_mapfile>();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int run = 0; run < 400 && std::chrono::steady_clock::now() < until; ++run) {
+        const int counts[7] = {24, 16, 21, 45, 5, -1, 4};
+        for (int set = 0; set < 7; ++set) set_tile_picture_count(set, run % 2 ? counts[set] : -1);
+        std::string f = seeds[size_t(run) % seeds.size()];
+        const int edits = 1 + int(rng() % 4);
+        for (int e = 0; e < edits; ++e) {
+            // A number's start, so that most edits change one value and many files still pass.
+            size_t at = rng() % f.size();
+            while (at > 0 && f[at - 1] != ' ' && f[at - 1] != '\n') --at;
+            const size_t end = std::min(f.find_first_of(" \n", at), f.size());
+            switch (rng() % 6) {
+            case 0: f.replace(at, end - at, std::to_string(int(rng() % 7) * 100 + int(rng() % 50))); break;
+            case 1: f.replace(at, end - at, std::to_string(int(rng() % 800) - 100)); break;
+            case 2: f.replace(at, end - at, std::to_string(int(rng() % 7) - 2)); break;
+            case 3: f.insert(at, std::to_string(int(rng())) + " "); break;
+            case 4: f[rng() % f.size()] = rng() % 2 ? " -0123456789\nx"[rng() % 14] : char(rng()); break;
+            default: if (rng() % 2) f.erase(at, 1 + rng() % 6); else f.resize(at); break;
+            }
+            if (f.empty()) f = "2";
+        }
+        write_file("maps/Fuzzed.map", f);
+        *before = worldmap;
+        std::string why;
+        const bool valid = read_map_file("maps/Fuzzed.map", -1, *m, why);
+        ASSERT_EQ(load_map("Fuzzed", "maps/Fuzzed.map", run % 3 == 0), valid) << f;
+        const _map& want = *before;
+        bool as_expected = valid ? worldmap.l == m->l && worldmap.h == m->h && numplayers == m->players
+                                 : worldmap.get_name() == want.get_name() && worldmap.l == want.l && worldmap.h == want.h;
+        for (int x = 0; x < MAP_MAX_L; ++x)
+            for (int y = 0; y < MAP_MAX_H; ++y) {
+                const _tile& t = worldmap.tile[x][y];
+                if (!valid)
+                    as_expected = as_expected && t.set == want.tile[x][y].set && t.number == want.tile[x][y].number &&
+                                  t.unit == want.tile[x][y].unit;
+                else if (x < m->l && y < m->h)
+                    as_expected = as_expected && t.set * 100 + t.number == m->value[x][y];
+            }
+        ASSERT_TRUE(as_expected) << (valid ? "loaded as read: " : "refused and unchanged: ") << why << "\n" << f;
+        if (valid) {
+            size_t units = 0;
+            for (const _player& p : player) units += size_t(p.units_in_play());
+            EXPECT_LE(units, m->units.size());
+        }
+    }
+    for (int set = 0; set < 7; ++set) set_tile_picture_count(set, -1);
 }
 
 }  // namespace
