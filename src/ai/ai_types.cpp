@@ -41,20 +41,16 @@ void load_ai_from_file(std::string path) {
         ai_error("Couldn't find " + path + ", using default instead.\n");
         return;
     }
-    // What the file lacks is 0, whatever the profile held before.
-    _ai_type read;
-    read.name = theai.name;
+    // A value that can't be read, and every one after it, keeps what the
+    // profile held before.
     const int n = profile_entries();
-    bool complete = true;
-    for (int i = 0; i < n && complete; ++i) {
+    for (int i = 0; i < n; ++i) {
         int w = 0, l = 0;
-        complete = bool(in >> w);
-        if (complete) read.weight[i] = w;
-        complete = complete && bool(in >> l);
-        if (complete) read.limit[i] = l;
+        if (!(in >> w)) break;
+        theai.weight[i] = w;
+        if (!(in >> l)) break;
+        theai.limit[i] = l;
     }
-    if (!complete) ai_error("Couldn't read all of " + path + ", the missing entries are 0.\n");
-    theai = read;
 }
 
 void load_ai(std::string mapname) {

@@ -19,7 +19,8 @@ extern _ai_type theai;      // the profile in force
 extern _ai_type defaultai;  // the fall-back when a profile can't be read
 
 // Profiles are files of whitespace-separated integers: for each unit type
-// its weight, then its limit. Entries a file lacks are 0.
+// its weight, then its limit. Entries a file lacks keep their values; a
+// file that can't be opened gives the default, noted in "ai_error.txt".
 void load_ai(std::string mapname);           // "maps/<mapname>.ai"
 void load_ai_from_file(std::string path);
 void load_default_ai();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/ai_turn.h"
 #include "app/logic_handlers.h"
 #include "app/panel_orders.h"
 #include "core/battle.h"
@@ -258,6 +259,7 @@ int logic() {
         attempting_reconnect = false;
         time_up_first = true;
         reset_explodes();
+        reset_ai_turn();
     }
 
     // The turn start waits for the TIME UP indicator, so that both run once.

@@ -6,9 +6,6 @@
 #include "core/logic.h"
 #include "core/ostrel.h"
 
-// Arrives with its own work: the turn ends at once.
-int do_ai(int) { return 1; }
-
 // Arrive with their own work; netplayer is network play's.
 void logic_netchat(std::string) {}
 void broadcast_chat_message(std::string) {}

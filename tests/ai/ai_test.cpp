@@ -168,13 +168,14 @@ TEST_F(AiProfiles, MissingProfileFallsBackToTheDefaultAndLogs) {
               "Couldn't find ai/None.ai, using default instead.\n");
 }
 
-TEST_F(AiProfiles, ShortOrBrokenFilesLeaveZeros) {
-    const struct { const char* text; int w0, l0, w1, l1; } cases[] = {
-        {"10\n8\n", 10, 8, 0, 0},
-        {"10\n8\n4", 10, 8, 4, 0},
-        {"1 2 x 4 5 6", 1, 2, 0, 0},
-        {"", 0, 0, 0, 0},
-        {"7 7 7 7 7 7 7 7 7 7 7 7 7 7 99 99", 7, 7, 7, 7},
+// A value that can't be read, and all after it, keep what was in force.
+TEST_F(AiProfiles, ShortOrBrokenFilesKeepWhatWasInForce) {
+    const struct { const char* text; int w0, l0, w1, l1, rest; } cases[] = {
+        {"10\n8\n", 10, 8, 41, 39, 40},
+        {"10\n8\n4", 10, 8, 4, 39, 40},
+        {"1 2 x 4 5 6", 1, 2, 41, 39, 40},
+        {"", 40, 40, 41, 39, 40},
+        {"7 7 7 7 7 7 7 7 7 7 7 7 7 7 99 99", 7, 7, 7, 7, 7},
     };
     for (auto c : cases) {
         SCOPED_TRACE(c.text);
@@ -185,16 +186,11 @@ TEST_F(AiProfiles, ShortOrBrokenFilesLeaveZeros) {
         EXPECT_EQ(theai.limit[0], c.l0);
         EXPECT_EQ(theai.weight[1], c.w1);
         EXPECT_EQ(theai.limit[1], c.l1);
-        for (int i = 2; i < NUM_UNITS; ++i) EXPECT_EQ(theai.weight[i], c.w0 == 7 ? 7 : 0) << i;
-        EXPECT_EQ(theai.weight[NUM_UNITS], 0) << "entries past the unit types are 0 too";
+        for (int i = 2; i < NUM_UNITS; ++i) EXPECT_EQ(theai.weight[i], c.rest == 7 ? 7 : 40 + i) << i;
+        EXPECT_EQ(theai.weight[NUM_UNITS], 40 + NUM_UNITS) << "entries past the unit types are not read";
     }
-    // Only the incomplete ones are noted.
-    const std::string log = read_file("ai_error.txt");
-    size_t notes = 0;
-    for (size_t at = log.find("Couldn't read all of maps/Short.ai"); at != std::string::npos;
-         at = log.find("Couldn't read all of", at + 1))
-        ++notes;
-    EXPECT_EQ(notes, 4u);
+    // Only a file that can't be opened is noted.
+    EXPECT_FALSE(std::filesystem::exists("ai_error.txt"));
 }
 
 TEST_F(AiProfiles, SavedPresetsReadBack) {

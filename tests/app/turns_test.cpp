@@ -87,11 +87,12 @@ TEST_F(Turns, TimeUpShowsItsTicksAndTheTurnStartsOnce) {
         EXPECT_EQ(shown, 51);
         tick();
         EXPECT_EQ(player[1].cash, 1000) << "player 2's turn started";
-        for (int i = 0; i < 60 && game->pturn == 1; ++i) tick();
+        // The computer player's turn isn't timed: it ends by itself.
+        for (int i = 0; i < (controller == 1 ? 5000 : 60) && game->pturn == 1; ++i) tick();
         EXPECT_EQ(game->pturn, 0) << "and timed out in turn";
         for (int i = 0; i < 60 && game->state == TIME_UP_INDICATOR; ++i) tick();
         tick();
-        EXPECT_EQ(player[1].cash, 1000) << "its turn started only once";
+        EXPECT_EQ(player[1].cash + player[1].stats.spent, 1000) << "its turn started only once";
         EXPECT_EQ(player[0].cash, 2000);
     }
 }

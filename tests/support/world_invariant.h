@@ -1,6 +1,7 @@
 // The tile/unit invariant of the world model: every existing unit's tile
 // names it, and every tile's unit reference names an existing unit standing
-// there or a killed one whose explosion is still to play.
+// there, a killed one whose explosion is still to play, or the one the
+// computer player's teleport hides.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -38,7 +39,8 @@ inline ::testing::AssertionResult world_invariant() {
                 if (u->tilex != x || u->tiley != y)
                     bad << "tile " << x << "," << y << " names unit " << ref << " standing at " << u->tilex << ","
                         << u->tiley << "; ";
-            } else if (!explosion_pending_at(x, y)) {
+            } else if (!explosion_pending_at(x, y) && !ai_unit_animating) {
+                // The computer player's teleport hides its unit on purpose.
                 bad << "tile " << x << "," << y << " names the gone unit " << ref << "; ";
             }
         }

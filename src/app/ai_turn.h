@@ -1,0 +1,17 @@
+// The computer player's turn, one tick per call, carried out through the
+// running game's own movement, battle, unload and teleport code.
+#pragma once
+
+#include "ai/ai_types.h"
+
+struct _unit;
+
+// One tick of plyr's turn: 0 going on, 1 done, 20 a battle step or a scroll
+// ended, 30 explosions waiting. With reset the next call starts a fresh turn.
+int do_ai(int plyr, bool reset);
+// Carries out one decided action of u.
+void act(_unit* u, _action a);
+// One tick of u's teleport to dest.
+void ai_teleport(_unit* u, _loc dest);
+// Forgets any turn under way, its battle and its teleport: a new game starts.
+void reset_ai_turn();
