@@ -133,3 +133,11 @@ bool set_best_path(_unit* u, int x, int y) {
     u->set_moves(dirs);
     return true;
 }
+
+bool captures_on_arrival(const _unit* u) {
+    if (u->type < 0 || u->type >= NUM_UNITS || !unitstats[u->type].cancapture) return false;
+    if (u->exists != 1 || !worldmap.in_bounds(u->tilex, u->tiley)) return false;
+    const _tile& t = worldmap.tile[u->tilex][u->tiley];
+    if (t.unit != u->owner * 100 + u->number) return false;
+    return (t.is_HQ() || t.is_unit_producing()) && t.owner != u->owner;
+}

@@ -18,3 +18,6 @@ bool enemy_threat(int plyr);
 // freshly built from where it stands now. False, with u's moves untouched,
 // when there is no way.
 bool set_best_path(_unit* u, int x, int y);
+// Whether u, still standing on its tile (not boarded, not merged), can take
+// the HQ, factory, airfield or shipyard there from another owner.
+bool captures_on_arrival(const _unit* u);

@@ -105,15 +105,6 @@ void frame_unit(const _unit* u) {
     buffer_rect(sx + 1, sy + 1, sx + 31, sy + 31, owner_colour(u->owner), 1.0f);
 }
 
-bool capturable_here(const _unit* u) {
-    if (u->type < 0 || u->type >= NUM_UNITS || !unitstats[u->type].cancapture) return false;
-    if (!worldmap.in_bounds(u->tilex, u->tiley)) return false;
-    const _tile& t = worldmap.tile[u->tilex][u->tiley];
-    // Only a unit that still stands there, not one that boarded or merged.
-    if (u->exists != 1 || t.unit != u->owner * 100 + u->number) return false;
-    return (t.is_HQ() || t.is_unit_producing()) && t.owner != u->owner;
-}
-
 // One tick of the front unit; its status advances by at most one step.
 int unit_tick(_unit* u) {
     switch (turn.aistatus) {
@@ -167,7 +158,7 @@ int unit_tick(_unit* u) {
         }
         return 0;
     }
-    if (capturable_here(u)) capture_building(u);
+    if (captures_on_arrival(u)) capture_building(u);
     if (turn.anum >= 0 && turn.anum <= 2) {
         act(u, turn.a.action[turn.anum]);
         ++turn.anum;

@@ -8,6 +8,7 @@ struct _unit;
 
 // One tick of plyr's turn: 0 going on, 1 done, 20 a battle step or a scroll
 // ended, 30 explosions waiting. With reset the next call starts a fresh turn.
+int do_ai(int plyr);
 int do_ai(int plyr, bool reset);
 // Carries out one decided action of u.
 void act(_unit* u, _action a);
