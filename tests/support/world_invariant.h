@@ -1,7 +1,7 @@
 // The tile/unit invariant of the world model: every existing unit's tile
-// names it, and every tile's unit reference names an existing unit standing
-// there, a killed one whose explosion is still to play, or the one the
-// computer player's teleport hides.
+// names it (or an own unit moving over it), and every tile's unit reference
+// names an existing unit standing there, a killed one whose explosion is
+// still to play, or the one the computer player's teleport hides.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,7 +24,10 @@ inline ::testing::AssertionResult world_invariant() {
                 continue;
             }
             const int ref = worldmap.tile[u.tilex][u.tiley].unit;
-            if (ref != p * 100 + s)
+            // A unit moving over its own side's unit names itself there for the while.
+            const _unit* over = unit_of_reference(ref);
+            const bool passed_over = over && over->is_moving() && over->otherunit == p * 100 + s;
+            if (ref != p * 100 + s && !passed_over)
                 bad << "unit " << p * 100 + s << " on " << u.tilex << "," << u.tiley << " but the tile names " << ref
                     << "; ";
         }

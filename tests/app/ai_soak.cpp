@@ -1,0 +1,99 @@
+// Computer players alone on the shipped maps, every seat on the computer,
+// played through the running game tick by tick: nothing crashes, the
+// tile/unit invariant holds after every tick, and every turn ends.
+//
+// The short share runs in CI. The full soak:
+//   QV_SOAK_TURNS=200 QV_SOAK_MAPS=all build-asan/tests/app/ai_soak
+// QV_SOAK_MAPS is "all" or a comma-separated list of map names.
+#include "game_fixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "ai/ai_types.h"
+#include "app/gamestart.h"
+#include "core/beaches.h"
+#include "core/map.h"
+#include "shipped_content.h"
+
+namespace game_test {
+namespace {
+
+int soak_turns() {
+    const char* v = std::getenv("QV_SOAK_TURNS");
+    const int n = v ? std::atoi(v) : 30;
+    return n > 0 ? n : 30;
+}
+
+std::vector<std::string> soak_maps() {
+    const char* v = std::getenv("QV_SOAK_MAPS");
+    std::vector<std::string> out;
+    if (v && std::string(v) == "all") {
+        for (const auto& e : std::filesystem::directory_iterator(std::string(QV_SOURCE_DIR) + "/maps"))
+            if (e.path().extension() == ".map") out.push_back(e.path().stem().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    std::stringstream list(v ? v : "Crossroads");
+    for (std::string name; std::getline(list, name, ',');)
+        if (!name.empty()) out.push_back(name);
+    return out;
+}
+
+// A computer player's turn is a few hundred ticks per unit at most.
+constexpr int TICKS_PER_TURN = 60000;
+
+class AiSoak : public Game {
+protected:
+    // Pictures for the shipped unit types beyond the fixture's.
+    void TearDown() override {
+        for (int t = TYPES; t < MAX_UNIT_TYPES; ++t) units[t].destroy();
+        Game::TearDown();
+    }
+};
+
+TEST_F(AiSoak, ComputerPlayersPlayTheShippedMaps) {
+    ASSERT_NO_FATAL_FAILURE(use_shipped_content(QV_SOURCE_DIR));
+    for (int t = TYPES; t < NUM_UNITS; ++t) fill_set(units[t], "units", 50, 32, 32);
+    const int turns = soak_turns();
+    for (const std::string& name : soak_maps()) {
+        SCOPED_TRACE(name);
+        for (_player& p : player) p.reset();
+        ASSERT_TRUE(load_map(name, ("maps/" + name + ".map").c_str(), true)) << name;
+        for (int i = 0; i < 4; ++i) {
+            player[i].controller = 1;
+            player[i].number = i % 3;
+            player[i].team = i;
+            player[i].cash = 5000;
+            player[i].reapply_unitstats();
+        }
+        gameoptions.reset();
+        gameoptions.time = NO_TIME_LIMIT;
+        game->techlevel = 3;
+        game->cashturns = 10;
+        game->loaded_from_file = false;
+        game->game_just_started = true;
+        prepare_game_start();
+
+        int turn = 0, in_turn = 0, last = -1;
+        bool won = false;
+        while (turn < turns && !won) {
+            const int screen = tick();
+            if (HasFailure()) return;
+            won = screen == SCREEN_WINNER || game->state == WINNER || game->state == ONE_TEAM_LEFT;
+            if (game->pturn != last) {
+                last = game->pturn;
+                ++turn;
+                in_turn = 0;
+            }
+            ASSERT_LT(++in_turn, TICKS_PER_TURN) << "turn " << turn << " of player " << game->pturn
+                                                 << " never ends, state " << game->state;
+        }
+        std::printf("%s: %d turns%s, %d ticks\n", name.c_str(), turn, won ? " to a win" : "", ticks_);
+        ticks_ = 0;
+    }
+}
+
+}  // namespace
+}  // namespace game_test
