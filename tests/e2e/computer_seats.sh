@@ -1,0 +1,46 @@
+#!/bin/bash
+# A hotseat game with every seat on the computer plays by itself: the seats
+# are switched to AI, Start, and the computer players take turn after turn
+# while the window keeps being drawn.
+set -u
+game="$1"
+root="$2"
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/front_end.sh"
+
+shipped_content
+# The small two-player map, so that turns pass quickly.
+if grep -q '^lastmap' data/ostrel.ini; then
+    sed -i 's/^lastmap = .*/lastmap = (2P) Ford/' data/ostrel.ini
+else
+    echo "lastmap = (2P) Ford" >> data/ostrel.ini
+fi
+
+finished_turns() { grep -cxF "Finished AI turn" ostdebug.txt 2>/dev/null || true; }
+
+start_game
+wait_log "---Successfully finished first loop of main menu---"
+click_at 480 190                      # Hotseat
+wait_log "Loading the list of maps..."
+sleep 0.3
+for seat in 0 1 2 3; do
+    click_at 200 $((116 * seat + 39))   # Human -> AI
+done
+click_at 720 580                      # Start
+wait_log "  Selected map: (2P) Ford"
+running_game_dumps
+
+# Several turns, each ended by the computer, with the view drawn meanwhile.
+for want in 1 2 3; do
+    for _ in $(seq 1 900); do
+        [ "$(finished_turns)" -ge "$want" ] && break
+        kill -0 $pid 2>/dev/null || fail "the program ended during the computer's turn"
+        sleep 0.1
+    done
+    [ "$(finished_turns)" -ge "$want" ] || fail "the computer's turn $want never ended"
+    screenshot_with_content
+done
+grep -qF "AI thought:" ostdebug.txt || fail "no unit of the computer was deliberated"
+[ "$(grep -cxF "New turn" ostdebug.txt)" -ge 3 ] || fail "the turns did not pass to the next player"
+quit_game
+echo "every seat on the computer: $(finished_turns) turns played by themselves"
