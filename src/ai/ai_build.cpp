@@ -6,6 +6,7 @@
 #include "core/attackables.h"
 #include "core/map.h"
 #include "core/ostrel.h"
+#include "core/purchase.h"
 #include "core/pathmap.h"
 #include "core/player.h"
 #include "core/units.h"
@@ -15,9 +16,8 @@ namespace {
 constexpr int MAX_UNITS = 50;
 constexpr float UNWANTED = 10000;
 
-// What a building kind builds (a base type) and the move type that tests
-// for room around it; -1 for a building that builds nothing.
-int built_base(int kind) { return kind >= 2 && kind <= 4 ? kind - 2 : -1; }
+// The move type that tests for room around a building; -1 for a building
+// that builds nothing.
 int room_movetype(int kind) {
     switch (kind) {
     case 2: return 4;
@@ -97,7 +97,7 @@ std::vector<_tile*> factories_nearest_enemy(int plyr) {
     for (int y = 0; y < worldmap.h; ++y)
         for (int x = 0; x < worldmap.l; ++x) {
             _tile* t = &worldmap.tile[x][y];
-            if (!t->is_unit_producing() || !t->owned_by(plyr) || taken(t) || built_base(t->number) < 0) continue;
+            if (!t->is_unit_producing() || !t->owned_by(plyr) || taken(t) || base_type_built_at(t->number) < 0) continue;
             if (!has_room(t)) continue;
             pairs.push_back({_loc{x, y}, closest_enemy_distance(plyr, x, y, 10)});
         }
@@ -123,11 +123,12 @@ bool build_best_unit(_tile* t) {
     if (!valid_player(o)) return false;
     _player& owner = player[o];
     const int army = owner.number;
-    const int base = built_base(t->building_type());
+    const int base = base_type_built_at(t->building_type());
     if (army < 0 || army > 2 || base < 0) return false;
 
     int choice = -1;
     float best = UNWANTED;
+    // The army's types of the building's base type; the tech level isn't consulted.
     for (int i = 0; i < NUM_UNITS; ++i) {
         const unitprops& p = unitstats[i];
         if (!p.isarmy[army] || p.basetype != base) continue;
@@ -150,12 +151,7 @@ bool build_best_unit(_tile* t) {
     if (choice == -1) return false;
     const _loc at = empty_build_space(t->x, t->y, unitstats[choice].movetype);
     if (owner.cash < unit_price(choice, army) || !is_loc(at)) return false;
-    const int slot = owner.create_unit(choice, at.x, at.y, o);
-    if (slot < 0) return false;
-    const int price = owner.unit[slot].price;
-    owner.cash -= price;
-    owner.stats.produced += 1;
-    owner.stats.spent += price;
+    if (buy_unit(o, choice, at.x, at.y) < 0) return false;
     ostdebug("Created new unit:");
     ostdebug(unitstats[choice].name);
     ostdebug("at location:");
