@@ -81,6 +81,12 @@ TEST_F(AiSoak, ComputerPlayersPlayTheShippedMaps) {
         while (turn < turns && !won) {
             const int screen = tick();
             if (HasFailure()) return;
+            // What the window was sent is recorded for the drawing tests; a soak
+            // of a million ticks keeps only the latest.
+            if (ticks_ % 1000 == 0) {
+                if (turn > 1) EXPECT_LT(ol::Recorder::Calls().size(), 1000000u) << "the draw calls of 1000 ticks";
+                ol::Recorder::Clear();
+            }
             won = screen == SCREEN_WINNER || game->state == WINNER || game->state == ONE_TEAM_LEFT;
             if (game->pturn != last) {
                 last = game->pturn;
