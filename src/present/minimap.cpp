@@ -54,10 +54,14 @@ void _minimap::create(const _map& from, bool defaultcolors) {
     time = 0;
     draw_called = false;
     a = 0;
-    destroy();
-    l = 3 * from.l;
-    h = 3 * from.h;
-    bmp = new ol::Bitmap(l, h);
+    // A rebuild during a tick paints over the picture the draw queue may
+    // already hold; only a map of another size needs a new one.
+    if (!bmp || l != 3 * from.l || h != 3 * from.h) {
+        destroy();
+        l = 3 * from.l;
+        h = 3 * from.h;
+        bmp = new ol::Bitmap(l, h);
+    }
 
     ol::Canvas::SetTo(*bmp);
     ol::Canvas::SetPixelWriteMode(0);

@@ -49,6 +49,7 @@ protected:
     // Pictures for the shipped unit types beyond the fixture's.
     void TearDown() override {
         for (int t = TYPES; t < MAX_UNIT_TYPES; ++t) units[t].destroy();
+        sidebarbmp.destroy();  // the game start's panel pictures
         Game::TearDown();
     }
 };

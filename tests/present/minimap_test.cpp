@@ -89,6 +89,21 @@ TEST_F(Minimap, BoxCentresThePicture) {
     }
 }
 
+// The side panel queues the picture, then a capture in the same tick
+// rebuilds it: the queue must not be left with a freed picture.
+TEST_F(Minimap, ARebuildKeepsTheQueuedPictureAlive) {
+    minimap.create(false);
+    drawqueue.clear();
+    minimap.draw(false, 10, 20, false, false);
+    const ol::Bitmap* queued = drawqueue[1].bmp;
+    minimap.create(false);
+    EXPECT_EQ(minimap.bmp, queued) << "painted over, not replaced";
+    draw_all(true);
+    worldmap.l = 30;
+    minimap.create(false);
+    EXPECT_EQ(minimap.bmp->Width(), 90) << "another size of map gets its own";
+}
+
 TEST_F(Minimap, UnitDotsBlinkAfterARebuild) {
     player[1].create_unit(TANK, 4, 5, 1);
     minimap.create(false);
