@@ -1,7 +1,8 @@
 #!/bin/bash
 # The front end as a player meets it: the title menu after the intro, Hotseat,
-# Start on a shipped map and the running game; then, started again, the
-# load-game screen continuing a saved game of that map.
+# Start on a shipped map, two turns ended from the side panel and the game
+# saved from the general menu; then, started again, the load-game screen
+# continuing that saved game.
 set -u
 game="$1"
 root="$2"
@@ -10,6 +11,62 @@ source "$(dirname "$0")/front_end.sh"
 
 shipped_content
 
+# Ends the turn and waits for the next one to start ($1: the "New turn" lines then).
+end_turn() {
+    click_at 683 590                  # End Turn
+    for _ in $(seq 1 200); do
+        [ "$(grep -cxF "New turn" ostdebug.txt)" -ge "$1" ] && return 0
+        sleep 0.05
+    done
+    fail "End Turn did not start turn $1"
+}
+# The save menu, once built, puts the pointer at (320, 245): seen, the slots are there.
+wait_save_menu() {
+    local x y
+    eval "$(xdotool getmouselocation --shell)"
+    x=$X y=$Y
+    for _ in $(seq 1 200); do
+        eval "$(xdotool getmouselocation --shell)"
+        [ "$X" = "$x" ] && [ "$Y" = $((y + 75)) ] && return 0
+        sleep 0.05
+    done
+    fail "the save menu did not open"
+}
+# Options, Save Game, a slot, the name typed into the box; waits for the file.
+# Keys typed before the box opens are dropped, so a wrong name is typed again.
+save_through_menu() {
+    rm -f "saves/game$1.sav"
+    for _ in 1 2 3; do
+        click_at 760 590              # Options: the general menu
+        click_at 320 170 && wait_save_menu
+        click_at 320 $((150 + 25 * $1))
+        sleep 1
+        xdotool key --delay 20 $(printf 'BackSpace %.0s' $(seq 1 20))
+        xdotool type --delay 50 "$2"
+        xdotool key Return
+        for _ in $(seq 1 100); do [ -s "saves/game$1.sav" ] && break; sleep 0.05; done
+        [ "$(head -1 "saves/game$1.sav" 2>/dev/null)" = "$2" ] && break
+        sleep 0.5
+    done
+    [ -s "saves/game$1.sav" ] || fail "saving through the general menu wrote no saves/game$1.sav"
+    [ "$(head -1 "saves/game$1.sav")" = "$2" ] || fail "slot $1 is not named $2: $(head -1 "saves/game$1.sav")"
+    grep -q "Couldn't save" ostdebug.txt && fail "the save failed: $(grep "Couldn't save" ostdebug.txt)"
+}
+# The dump lists every slot; a slot without a unit keeps whatever the last
+# turn start left in it, so only the units that exist are compared.
+keep_dumps() {
+    running_game_dumps
+    mkdir -p "$1"
+    cp unitmap.txt ownermap.txt "$1/"
+    awk '/^PLAYER|^  UNIT /{ if (keep) printf "%s", buf; buf = ""; keep = 0 }
+         /^PLAYER/{ print; next }
+         { buf = buf $0 "\n" }
+         /exists: +1$/{ keep = 1 }
+         END { if (keep) printf "%s", buf }' ostreldump.txt > "$1/ostreldump.txt"
+}
+
+# Hotseat from the title menu on a shipped map; two turns played, then saved
+# into slot 0 through the side panel and the general menu.
 start_game
 wait_log "---Successfully finished first loop of main menu---"
 click_at 480 190                      # Hotseat
@@ -17,38 +74,33 @@ wait_log "Loading the list of maps..."
 sleep 0.3
 click_at 720 580                      # Start
 wait_log "  Selected map: "
+wait_log "New turn"
 running_game_dumps
 map=$(grep -F "  Selected map: " ostdebug.txt | head -1 | sed 's/^  Selected map: //')
 [ -f "maps/${map:5}.map" ] || fail "the game started on no shipped map: $map"
+screenshot_with_content
+end_turn 2
+end_turn 3
+save_through_menu 0 Evening
+players=$(grep -oE "^  [0-9]+ players" ostdebug.txt | head -1 | awk '{print $1}')
+grep -qx "pturn $((2 % ${players:-1}))" saves/game0.sav ||
+    fail "two turns of $players players saved the wrong player: $(grep pturn saves/game0.sav)"
+keep_dumps before
 quit_game
 grep -qxF "lastmap = $map" data/ostrel.ini || fail "the started map was not kept as the last map"
 
-# A saved game of that map in slot 0: its tiles, two players with no units.
-awk -v name="$map" '
-    NR == 1 { l = $1 } NR == 2 { h = $1 } NR <= 3 { next }
-    { for (i = 1; i <= NF; i++) v[n++] = $i }
-    END {
-        print "Evening"; print l; print h
-        for (y = 0; y < h; y++) {
-            line = ""
-            for (x = 0; x < l; x++) { k = 2 * (y * l + x); line = line (x ? " " : "") v[k] " " v[k + 1] " 0 0 0" }
-            print line
-        }
-        for (p = 0; p < 4; p++) {
-            if (p >= 2) { print "playing 0"; print "everplaying 0"; continue }
-            print "playing 1"; print "everplaying 1"; print "number " p; print "cash 5000"; print "controller 0"
-            print "units 0"; print "team " p + 1; print "tookturn 0"; print "tintcolor 16711680"
-            print "stat_raised 0"; print "stat_spent 0"; print "stat_produced 0"; print "stat_killed 0"; print "stat_lost 0"
-        }
-        print "pturn 1"; print 4000; print 1; print -999; print 0; print 3; print 10; printf "%s", name
-    }' "maps/${map:5}.map" > saves/game0.sav
-
+# Loaded again: the same world, and saved again it is the same file.
 start_game
 wait_log "---Successfully finished first loop of main menu---"
 click_at 620 120                      # Load Game
 sleep 0.3
-click_at 300 92                       # slot 0, "Evening"
-running_game_dumps
-quit_game
+click_at 330 92                       # slot 0, "Evening"
+keep_dumps after
 grep -q "Couldn't load" ostdebug.txt && fail "the saved game was refused: $(grep "Couldn't load" ostdebug.txt)"
-echo "hotseat started from the title menu and a saved game continued"
+for f in ostreldump.txt unitmap.txt ownermap.txt; do
+    cmp -s "before/$f" "after/$f" || fail "$f differs after loading: $(diff "before/$f" "after/$f" | head -5)"
+done
+save_through_menu 1 Evening
+cmp -s saves/game0.sav saves/game1.sav || fail "the loaded game saved differently: $(diff saves/game0.sav saves/game1.sav | head -5)"
+quit_game
+echo "hotseat played and saved from the title menu, and the saved game continued"
