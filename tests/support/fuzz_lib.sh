@@ -1,0 +1,61 @@
+# Steps shared by the fuzz runners (sourced). The runner sets root, out, runs,
+# cxx and here first, then flags and sources before fuzz_compile.
+
+# Skipped (77), or a failure under QV_REQUIRE_ALL=1, which the full test command sets.
+fuzz_skip() {
+    echo "$1"
+    [ "${QV_REQUIRE_ALL:-0}" = 1 ] && { echo "QV_REQUIRE_ALL=1: a skipped fuzz run fails"; exit 1; }
+    exit 77
+}
+
+# clang with libFuzzer, or a skip.
+fuzz_probe() {
+    command -v "$cxx" >/dev/null 2>&1 || fuzz_skip "$cxx not found: fuzzing skipped"
+    mkdir -p "$out/obj"
+    echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' >"$out/probe.cpp"
+    "$cxx" -fsanitize=fuzzer "$out/probe.cpp" -o "$out/probe" 2>/dev/null ||
+        fuzz_skip "$cxx cannot link libFuzzer: fuzzing skipped"
+}
+
+# Compiles "${sources[@]}" instrumented for coverage, at most eight at once,
+# into "${objects[@]}".
+fuzz_compile() {
+    local pids=() s o
+    objects=()
+    for s in "${sources[@]}"; do
+        o="$out/obj/$(basename "$(dirname "$s")")_$(basename "${s%.cpp}").o"
+        objects+=("$o")
+        "$cxx" "${flags[@]}" -fsanitize=fuzzer-no-link -c "$s" -o "$o" &
+        pids+=($!)
+        if [ ${#pids[@]} -ge 8 ]; then
+            wait "${pids[0]}" || { echo "compiling for fuzzing failed"; exit 1; }
+            pids=("${pids[@]:1}")
+        fi
+    done
+    for s in "${pids[@]}"; do
+        wait "$s" || { echo "compiling for fuzzing failed"; exit 1; }
+    done
+}
+
+# A fresh seed per run, printed so that FUZZ_SEED=<n> repeats it.
+fuzz_seed() {
+    seed=${FUZZ_SEED:-$(( $(od -An -N4 -tu4 /dev/urandom) % 2147483647 + 1 ))}
+    echo "fuzz seed $seed (FUZZ_SEED=$seed repeats this run)"
+    status=0
+}
+
+# fuzz_run <target> <seed folder> <seconds at most> <link options...>: builds
+# and runs one target; a failure sets status to 1.
+fuzz_run() {
+    local target=$1 seeds=$2 seconds=$3
+    shift 3
+    "$cxx" "${flags[@]}" -fsanitize=fuzzer "$here/$target.cpp" "${objects[@]}" "$@" \
+        -o "$out/$target" || { echo "building $target failed"; exit 1; }
+    local found="$out/corpus_$target"  # new inputs land here and are kept for later runs
+    mkdir -p "$found"
+    [ -d "$seeds" ] || seeds=""
+    echo "== $target: $runs runs, seed $seed"
+    (cd "$out" && "./$target" -runs="$runs" -seed="$seed" -max_len=4096 -max_total_time="$seconds" -rss_limit_mb=2048 \
+        -print_final_stats=1 "$found" $seeds) >"$out/$target.log" 2>&1 || { status=1; echo "$target FAILED with seed $seed"; }
+    tail -n 12 "$out/$target.log"
+}
