@@ -47,13 +47,4 @@ BENCHMARK(BM_EnemyThreat)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    // The deliberation logs as it goes: keep the log out of the way.
-    const auto dir = std::filesystem::temp_directory_path() / "quorvane_ai_bench";
-    std::filesystem::create_directories(dir);
-    std::filesystem::current_path(dir);
-    if (!std::freopen("/dev/null", "w", stderr)) return 1;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}
+int main(int argc, char** argv) { return ai_bench::run_benchmarks(argc, argv, "quorvane_ai_bench"); }

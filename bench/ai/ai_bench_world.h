@@ -2,7 +2,11 @@
 // of fifty units around player 0's HQ.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <utility>
 
 #include "ai/ai.h"
@@ -124,6 +128,22 @@ inline _unit* first_of(int type) {
     for (_unit& u : player[0].unit)
         if (u.exists == 1 && u.type == type) return &u;
     return nullptr;
+}
+
+}  // namespace ai_bench
+
+namespace ai_bench {
+
+// The computer player logs as it goes: the benchmarks run in a folder of their
+// own with the log out of the way.
+inline int run_benchmarks(int argc, char** argv, const char* folder) {
+    const auto dir = std::filesystem::temp_directory_path() / folder;
+    std::filesystem::create_directories(dir);
+    std::filesystem::current_path(dir);
+    if (!std::freopen("/dev/null", "w", stderr)) return 1;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
 }
 
 }  // namespace ai_bench

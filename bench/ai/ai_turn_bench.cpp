@@ -86,13 +86,4 @@ BENCHMARK(BM_AiTickHandler)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    // The computer player logs as it goes: keep the log out of the way.
-    const auto dir = std::filesystem::temp_directory_path() / "quorvane_ai_turn_bench";
-    std::filesystem::create_directories(dir);
-    std::filesystem::current_path(dir);
-    if (!std::freopen("/dev/null", "w", stderr)) return 1;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}
+int main(int argc, char** argv) { return ai_bench::run_benchmarks(argc, argv, "quorvane_ai_turn_bench"); }

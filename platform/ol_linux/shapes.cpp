@@ -32,13 +32,17 @@ std::vector<Vec2D> roundedOutline(float x, float y, float w, float h, float r, f
     }
     return pts;
 }
+// The record of a plain rectangle, filled or outlined.
+DrawCall rectCall(const Rect& r, DrawCall::Op kind, const Rgba& col) {
+    DrawCall c = call(kind);
+    c.x = r.x; c.y = r.y; c.w = r.w; c.h = r.h; c.roundness = r.roundness; c.lineWidth = r.lineWidth; c.color = col;
+    return c;
+}
 }  // namespace
 
 void Rect::Draw(const Rgba& col) const {
     if (K().recording) {
-        DrawCall c = call(DrawCall::RECT_FILL);
-        c.x = x; c.y = y; c.w = w; c.h = h; c.roundness = roundness; c.lineWidth = lineWidth; c.color = col;
-        return record(c);
+        return record(rectCall(*this, DrawCall::RECT_FILL, col));
     }
     if (!gl()) return;
     flushBatch();
@@ -68,9 +72,7 @@ void Rect::Draw(const Rgba* cols) const {
 
 void Rect::DrawOutline(const Rgba& col) const {
     if (K().recording) {
-        DrawCall c = call(DrawCall::RECT_OUTLINE);
-        c.x = x; c.y = y; c.w = w; c.h = h; c.roundness = roundness; c.lineWidth = lineWidth; c.color = col;
-        return record(c);
+        return record(rectCall(*this, DrawCall::RECT_OUTLINE, col));
     }
     if (!gl()) return;
     flushBatch();
