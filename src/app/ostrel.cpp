@@ -8,6 +8,7 @@
 #include "app/editor_ai.h"
 #include "app/gamestart.h"
 #include "app/logic.h"
+#include "app/netscreens.h"
 #include "app/victory.h"
 #include "ai/ai_types.h"
 #include "core/logic.h"

@@ -105,10 +105,6 @@ void stop_networking() {
     socket_layer_up = false;
 }
 
-// The network screens come with the lobby; until then they lead back to the
-// title menu.
-int network() { return SCREEN_MENU; }
-
 bool get_client_message(int slot, CvBytes& bytes) {
     if (slot < 0 || slot >= NET_GAME_SLOTS || !slot_of(net.engine, slot) || !net.engine->isConnected(slot))
         return false;

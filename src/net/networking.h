@@ -127,8 +127,6 @@ extern netaiprofile net_ai;
 bool init_networking();
 // Destroys the engines with their threads, then shuts the socket layer down.
 void stop_networking();
-// Screen 7: 7 to stay, 1 to start a network game, 0 for the title menu.
-int network();
 
 // One message from a game-engine slot (0..5); false for a bad slot, a slot
 // without a finished connection, no message or an empty one.
