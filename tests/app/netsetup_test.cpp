@@ -14,6 +14,7 @@
 #include "front_end.h"
 #include "loopback.h"
 #include "net/netcodec.h"
+#include "net/netlobby.h"
 #include "net/networkclient.h"
 #include "net/networkhost.h"
 #include "net/networking.h"
