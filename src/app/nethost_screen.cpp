@@ -3,10 +3,10 @@
 #include <cstdio>
 
 #include "ai/ai_types.h"
+#include "app/gamestart.h"
 #include "app/netchat.h"
 #include "app/netscreens.h"
 #include "app/netsetup_parts.h"
-#include "core/beaches.h"
 #include "core/logic.h"
 #include "core/map.h"
 #include "core/ostrel.h"
@@ -225,9 +225,9 @@ int start_game(host_screen& s) {
     gameoptions.time = -999;
     net.server = true;
     net.hostnum = 0;
-    create_sidebars();
-    get_connected_beaches();
-    get_teleports();
+    // The side panels, beaches and teleports of the map, and no explosion of
+    // the units the map changes cleared away.
+    prepare_game_start();
     broadcast_id(NET_GO);
     game->game_just_started = true;
     game->loaded_from_file = false;

@@ -10,6 +10,7 @@
 #include "ai/ai_types.h"
 #include "app/netscreens.h"
 #include "app/netsetup_parts.h"
+#include "core/fire.h"
 #include "core/units.h"
 #include "front_end.h"
 #include "loopback.h"
@@ -337,6 +338,7 @@ TEST_F(HostScreen, AComputerSeatCompletesTheMapAndStartHandsTheSeatsToTheGame) {
     EXPECT_EQ(global.lastmap, "(3P) Trio");
     EXPECT_TRUE(game->game_just_started);
     EXPECT_FALSE(game->loaded_from_file);
+    EXPECT_TRUE(boom.empty()) << "no explosion of the units the map changes cleared";
     // The starting units carry the armies their seats start with.
     for (const _unit& u : player[0].unit)
         if (u.exists == 1) {
@@ -626,6 +628,7 @@ TEST_F(ClientScreen, FollowsTheHostsFirstMessagesAndAsksForItsOwnSeat) {
     EXPECT_FALSE(net.server);
     EXPECT_EQ(gameoptions.time, -999);
     EXPECT_TRUE(game->game_just_started);
+    EXPECT_TRUE(boom.empty());
     for (const _player& p : player) EXPECT_EQ(p.cash, 15000);
 }
 
