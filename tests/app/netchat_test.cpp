@@ -332,6 +332,7 @@ protected:
     void SetUp() override {
         ChatHub::SetUp();
         input::set_key(KEY_ENTER, false);
+        logic_netchat("(game on)");  // a row to see the box's opacity by
         tick();  // forgets an Enter an earlier test left held
     }
     // One tick; the opacity the box's newest row was drawn at, -1 when none.
