@@ -380,6 +380,26 @@ TEST_F(HostScreen, ALeavingClientsSeatGoesAndAKickedOneFollows) {
     EXPECT_FALSE(player[1].playing);
 }
 
+TEST_F(HostScreen, ComputerSeatsCountAgainstTheThreeSoAFurtherClientIsTurnedAway) {
+    mouse_tick(300, 218);        // "Toggle AI" of seat 1
+    mouse_tick(300, 218 + 116);  // and of seat 2
+    ASSERT_EQ(clients.size(), 2u);
+    ASSERT_NO_FATAL_FAILURE(join(*a, "Bo"));
+    ASSERT_TRUE(b->connect());
+    // Closed at once: during the handshake or right after it.
+    ASSERT_TRUE(pump_until([&] { return b->slot < -1 || (b->slot >= 0 && !b->game.isConnected(b->slot)); }));
+    EXPECT_FALSE(b->has(NET_ASK_PLAYERDATA)) << "nothing is sent to it";
+    EXPECT_EQ(clients.size(), 3u);
+    EXPECT_EQ(player[3].name, "Bo");
+    EXPECT_TRUE(a->game.isConnected(a->slot));
+
+    // Toggle AI on the first computer seat removes it; the others move up.
+    mouse_tick(300, 218);
+    ASSERT_EQ(clients.size(), 2u);
+    EXPECT_TRUE(clients[0].isai);
+    EXPECT_EQ(player[2].name, "Bo");
+}
+
 TEST_F(HostScreen, TheMapListOpenHoldsOptionsAndStartBackAndOnlyOkChangesTheClientsMap) {
     ASSERT_NO_FATAL_FAILURE(join(*a, "Bo"));
     ASSERT_NO_FATAL_FAILURE(ask(*a, NET_CLIENTREADY, {1}, NET_CLIENTREADY));
