@@ -96,6 +96,35 @@ int edge_picture(const Grid& g, int x, int y, Test other, int plain, int first) 
     return plain;
 }
 
+// Corners not next to one of `sides`.
+int free_corners(int sides) {
+    int c = 0;
+    for (int k = 0; k < 4; ++k)
+        if (!(sides & (1 << k)) && !(sides & (1 << ((k + 1) % 4)))) c |= 1 << k;
+    return c;
+}
+
+// Open sea fades into the shallows beside it. Land comes first: a coast
+// keeps its picture, and a coast corner takes shallows at one other corner
+// (67..78); else 21..66 number every shallows sides mask with each set of
+// the corners it leaves free, in ascending order of sides, then corners.
+int sea_picture(const Grid& g, int x, int y) {
+    auto shallows = [](Cell c) { return c == Cell::Shallows; };
+    int land = edge_picture(g, x, y, landish, 0, 2);
+    int sides = g.mask(x, y, shallows, false), corners = g.mask(x, y, shallows, false, true) & free_corners(sides);
+    if (land >= 17 && sides == 0)
+        for (int c = 0; c < 4; ++c)
+            if ((corners & (1 << c)) && c != land - 17) return 67 + (land - 17) * 3 + c - (c > land - 17);
+    if (land != 0 || (sides == 0 && corners == 0)) return land;
+    int n = 21;
+    for (int s = 0; s < sides; ++s) n += 1 << __builtin_popcount(free_corners(s));
+    // Within one sides mask the corner sets count up as the free bits do.
+    int rank = 0, bit = 0;
+    for (int k = 0; k < 4; ++k)
+        if (free_corners(sides) & (1 << k)) rank |= ((corners >> k) & 1) << bit++;
+    return n + rank - 1;  // the plain sea takes no number here
+}
+
 int road_picture(int m) {
     switch (m) {
     case kN | kS: return 1;
@@ -138,12 +167,14 @@ Tile make_tile(const Grid& g, int x, int y) {
     }
     // Rivers run on into other water and off the map.
     case Cell::River: return {kRiver, g.mask(x, y, waterway, true), -1};
-    // The sea shows the coast where land meets it directly.
-    case Cell::Sea: return {kSea, edge_picture(g, x, y, landish, 0, 2), -1};
+    // The sea shows the coast where land meets it directly, and fades into
+    // shallows.
+    case Cell::Sea: return {kSea, sea_picture(g, x, y), -1};
     case Cell::Reef: return {kSea, 1, -1};
-    // A beach shows the water reaching in; shallows show the sand.
+    // A beach shows the water reaching in; shallows show the sand, so a beach
+    // leaves the shore beside them to the shallows' picture.
     case Cell::Beach: {
-        int n = edge_picture(g, x, y, open_water, 0, 1);
+        int n = edge_picture(g, x, y, [](Cell c) { return open_water(c) && c != Cell::Shallows; }, 0, 1);
         // Sand away from the water: a few pebbles, dunes, shells and driftwood.
         int variety = (x * 7 + y * 3) % 9;
         return {kShoal, n == 0 && variety < 5 ? 20 + variety : n, -1};
