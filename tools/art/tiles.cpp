@@ -372,6 +372,17 @@ Image reef_tile() {
     return img;
 }
 
+// Sand reaching into shallows along `sides` and at `corners`, `water` beyond
+// the shore.
+Rgba shallows_shore_px(int x, int y, int f, int sides, int corners, Rgba water) {
+    double d = edge_sdf(x + 0.5, y + 0.5, sides, corners, 9) + wobble(x, y, 151, 0.8);
+    if (d < -0.8) return sand_px(x, y);
+    if (d < 0.4) return Rgba(152, 126, 84);
+    double foam = 0.6 + 0.5 * std::sin(2 * M_PI * f / kFrames + d * 0.8);
+    if (d < foam) return Rgba(228, 240, 246);
+    return water;
+}
+
 // Open sea beside shallows: the shallows' own water at the shared edge, deep
 // water from kFade pixels on. `dist` is the distance to the nearest shallows
 // tile, so neighbouring sea tiles agree along their shared edges.
@@ -635,6 +646,15 @@ std::vector<Image> sea_tiles() {
                 return shallows_fade(coast_px(x, y, f, 0, 1 << land, 0), x, y, f, shallows_dist(x, y, 0, 1 << c));
             }));
         }
+    // 79..82: shallows along the two sides that meet at the NE, SE, SW, NW
+    // corner and their shore rounding that corner.
+    for (int k = 0; k < 4; ++k) {
+        int sides = (1 << k) | (1 << ((k + 1) % 4));
+        v.push_back(make_tile(kFrames, [&](int x, int y, int f) {
+            Rgba water = shallows_fade(water_px(x, y, f, 10, 0), x, y, f, shallows_dist(x, y, sides, 0));
+            return shallows_shore_px(x, y, f, 0, 1 << k, water);
+        }));
+    }
     return v;
 }
 
@@ -687,14 +707,7 @@ std::vector<Image> shoal_tiles() {
     }());
     // 25..44: shallow water, with sand reaching in along sides and corners.
     v.push_back(make_tile(kFrames, [](int x, int y, int f) { return water_px(x, y, f, 2, 2); }));  // 25
-    edge_family(v, [](int x, int y, int f, int s, int c) {
-        double d = edge_sdf(x + 0.5, y + 0.5, s, c, 9) + wobble(x, y, 151, 0.8);
-        if (d < -0.8) return sand_px(x, y);
-        if (d < 0.4) return Rgba(152, 126, 84);
-        double foam = 0.6 + 0.5 * std::sin(2 * M_PI * f / kFrames + d * 0.8);
-        if (d < foam) return Rgba(228, 240, 246);
-        return water_px(x, y, f, 2, 2);
-    });  // 26..44
+    edge_family(v, [](int x, int y, int f, int s, int c) { return shallows_shore_px(x, y, f, s, c, water_px(x, y, f, 2, 2)); });  // 26..44
     return v;
 }
 

@@ -104,15 +104,22 @@ int free_corners(int sides) {
     return c;
 }
 
-// Open sea fades into the shallows beside it. Land comes first: a coast
-// keeps its picture, and a coast corner takes shallows at one other corner
-// (67..78); else 21..66 number every shallows sides mask with each set of
-// the corners it leaves free, in ascending order of sides, then corners.
+// Open sea fades into the shallows beside it. A coast along a side keeps
+// its picture. Shallows on two sides with sand or land in the corner between
+// them: their shore rounds that corner (79..82). A coast corner takes
+// shallows at one other corner (67..78). Else 21..66 number every shallows
+// sides mask with each set of the corners it leaves free, in ascending
+// order of sides, then corners.
 int sea_picture(const Grid& g, int x, int y) {
     auto shallows = [](Cell c) { return c == Cell::Shallows; };
     int land = edge_picture(g, x, y, landish, 0, 2);
+    if (land != 0 && land < 17) return land;
     int sides = g.mask(x, y, shallows, false), corners = g.mask(x, y, shallows, false, true) & free_corners(sides);
-    if (land >= 17 && sides == 0)
+    for (int k = 0; k < 4 && corners == 0; ++k)
+        if (sides == ((1 << k) | (1 << ((k + 1) % 4))) && (g.mask(x, y, sandy, false, true) & (1 << k)) &&
+            (land == 0 || land == 17 + k))
+            return 79 + k;
+    if (land != 0 && sides == 0)
         for (int c = 0; c < 4; ++c)
             if ((corners & (1 << c)) && c != land - 17) return 67 + (land - 17) * 3 + c - (c > land - 17);
     if (land != 0 || (sides == 0 && corners == 0)) return land;
@@ -123,6 +130,22 @@ int sea_picture(const Grid& g, int x, int y) {
     for (int k = 0; k < 4; ++k)
         if (free_corners(sides) & (1 << k)) rank |= ((corners >> k) & 1) << bit++;
     return n + rank - 1;  // the plain sea takes no number here
+}
+
+// A beach shows the sea and rivers reaching in. Shallows draw their own
+// shore, so the beach stays sand beside them, and also at a corner between
+// two shallows tiles, where the sea tile rounds their shore.
+int beach_picture(const Grid& g, int x, int y) {
+    auto water = [](Cell c) { return open_water(c) && c != Cell::Shallows; };
+    int sides = g.mask(x, y, water, false);
+    if (sides) return sides;
+    int shallows = g.mask(x, y, [](Cell c) { return c == Cell::Shallows; }, false);
+    int corners = g.mask(x, y, water, false, true);
+    for (int k = 0; k < 4; ++k) {
+        int between = (1 << k) | (1 << ((k + 1) % 4));
+        if ((corners & (1 << k)) && (shallows & between) != between) return 16 + k;
+    }
+    return 0;
 }
 
 int road_picture(int m) {
@@ -171,10 +194,9 @@ Tile make_tile(const Grid& g, int x, int y) {
     // shallows.
     case Cell::Sea: return {kSea, sea_picture(g, x, y), -1};
     case Cell::Reef: return {kSea, 1, -1};
-    // A beach shows the water reaching in; shallows show the sand, so a beach
-    // leaves the shore beside them to the shallows' picture.
+    // A beach shows the water reaching in; shallows show the sand.
     case Cell::Beach: {
-        int n = edge_picture(g, x, y, [](Cell c) { return open_water(c) && c != Cell::Shallows; }, 0, 1);
+        int n = beach_picture(g, x, y);
         // Sand away from the water: a few pebbles, dunes, shells and driftwood.
         int variety = (x * 7 + y * 3) % 9;
         return {kShoal, n == 0 && variety < 5 ? 20 + variety : n, -1};
