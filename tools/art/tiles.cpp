@@ -395,7 +395,7 @@ Rgba shallows_fade(Rgba deep, int x, int y, int f, double dist) {
     return mix(water_px(x, y, f, 2, 2), deep, t * t * (3 - 2 * t));
 }
 
-// Distance to the shallows along `sides` and at the single `corners`.
+// Distance to the shallows along `sides` and at `corners`.
 double shallows_dist(int x, int y, int sides, int corners) { return std::max(0.0, edge_sdf(x + 0.5, y + 0.5, sides, corners, 0)); }
 
 // Corners not next to a side in `sides`: the only corners that still count.
