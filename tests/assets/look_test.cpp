@@ -1,13 +1,15 @@
 // Checks the committed pictures and effects the way a player meets them: unit
 // types told apart by their outline, every army's units standing out from
 // every ground they can stand on with the game's tint, animation frames that
-// move, and effects at one loudness without a DC offset.
+// move, shallows that fade into the sea, and effects at one loudness without
+// a DC offset.
 #include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -233,6 +235,111 @@ TEST(Look, TheNukeCloudStaysInsideItsFrames) {
         for (int y = 0; y < n[i].h; ++y) cut += (n[i].at(0, y)[3] > 16) + (n[i].at(n[i].w - 1, y)[3] > 16);
         EXPECT_EQ(cut, 0) << "nuke frame " << i << " is cut off at its edge";
     }
+}
+
+// A shipped map's ground drawn as the game draws it: each tile's picture of
+// its set, bottom-aligned in its cell, animated strips at one frame.
+class DrawnMap {
+public:
+    bool load(const std::string& path) {
+        std::ifstream in(path);
+        int players = 0;
+        if (!(in >> l_ >> h_ >> players) || l_ < 1 || h_ < 1 || l_ > 50 || h_ > 50) return false;
+        value_.assign(static_cast<size_t>(l_ * h_), 0);
+        for (int& v : value_) {
+            int owner = 0;
+            if (!(in >> v >> owner) || v < 0) return false;
+        }
+        return true;
+    }
+    int l() const { return l_; }
+    int h() const { return h_; }
+    int value(int x, int y) const { return value_[static_cast<size_t>(y * l_ + x)]; }
+
+    // Colour of map pixel (px, py) in animation frame `frame`.
+    Colour pixel(int px, int py, int frame) {
+        int v = value(px / 32, py / 32);
+        const Pic& p = picture(v / 100, v % 100);
+        int frames = std::max(1, p.w / 32), sx = (frame % frames) * 32 + px % 32, sy = py % 32 + p.h - 32;
+        if (!p.ok || sy < 0 || sy >= p.h) return {};
+        const uint8_t* q = p.at(sx, sy);
+        return {static_cast<double>(q[0]), static_cast<double>(q[1]), static_cast<double>(q[2])};
+    }
+
+private:
+    const Pic& picture(int set, int number) {
+        static const std::map<int, std::string> folders = {{0, "land"}, {1, "river"}, {2, "sea"}, {3, "shoal"}, {4, "buildings"}, {6, "special"}};
+        auto it = cache_.find(set * 100 + number);
+        if (it != cache_.end()) return it->second;
+        auto f = folders.find(set);
+        return cache_[set * 100 + number] = read_png(numbered("tiles/" + (f == folders.end() ? "shoal" : f->second), number));
+    }
+    int l_ = 0, h_ = 0;
+    std::vector<int> value_;
+    std::map<int, Pic> cache_;
+};
+
+bool shallows(int v) { return v / 100 == 3 && v % 100 > 24; }
+bool sea(int v) { return v / 100 == 2; }
+
+bool water(Colour c) { return c.b - c.r > 50; }
+
+// Where shallows and the sea share a side in a shipped map, the colour runs
+// from the one to the other over several pixels: across the edge, no step
+// between two neighbouring pixel lines (each averaged along the edge over the
+// water, leaving out sand and foam) carries more than a quarter of the whole
+// change from the shallows to the open sea.
+TEST(Look, ShallowsFadeIntoTheSeaInTheShippedMaps) {
+    const char* maps[] = {"Crossroads", "Ford", "Straits", "Triad"};
+    const int kDx[4] = {1, -1, 0, 0}, kDy[4] = {0, 0, 1, -1};
+    int edges = 0;
+    double worst = 0;
+    std::string worst_at;
+    for (const char* name : maps) {
+        DrawnMap m;
+        ASSERT_TRUE(m.load(kData + "/../maps/" + name + ".map")) << name;
+        for (int y = 0; y < m.h(); ++y)
+            for (int x = 0; x < m.l(); ++x)
+                for (int d = 0; d < 4; ++d) {
+                    int nx = x + kDx[d], ny = y + kDy[d];
+                    if (!shallows(m.value(x, y)) || nx < 0 || ny < 0 || nx >= m.l() || ny >= m.h() || !sea(m.value(nx, ny))) continue;
+                    // Across the edge, from 8 pixels inside the shallows (i = -8)
+                    // to 23 inside the sea tile (i = 0 its first pixel line).
+                    auto at = [&](int k, int i, int frame) {
+                        int px = kDx[d] ? (kDx[d] > 0 ? nx * 32 + i : x * 32 - 1 - i) : x * 32 + k;
+                        int py = kDy[d] ? (kDy[d] > 0 ? ny * 32 + i : y * 32 - 1 - i) : y * 32 + k;
+                        return m.pixel(px, py, frame);
+                    };
+                    // Pixel lines along the edge, each averaged over its water
+                    // pixels (not sand or foam) and the four animation frames.
+                    std::vector<Colour> line(32);
+                    int used = 0;
+                    for (int frame = 0; frame < 4; ++frame)
+                        for (int k = 0; k < 32; ++k) {
+                            bool all_water = true;
+                            for (int i = -8; i < 24 && all_water; ++i) all_water = water(at(k, i, frame));
+                            if (!all_water) continue;
+                            ++used;
+                            for (int i = -8; i < 24; ++i) {
+                                Colour c = at(k, i, frame);
+                                Colour& l = line[static_cast<size_t>(i + 8)];
+                                l.r += c.r, l.g += c.g, l.b += c.b;
+                            }
+                        }
+                    if (used < 32) continue;
+                    ++edges;
+                    for (Colour& l : line) l.r /= used, l.g /= used, l.b /= used;
+                    double whole = distance(line.front(), line.back()), step = 0;
+                    for (size_t i = 1; i < line.size(); ++i) step = std::max(step, distance(line[i - 1], line[i]));
+                    double share = whole > 0 ? step / whole : 0;
+                    EXPECT_LE(share, 0.25) << name << ": shallows at (" << x << "," << y << ") meet the sea at (" << nx << "," << ny
+                                           << ") in one step of " << static_cast<int>(step) << " of " << static_cast<int>(whole);
+                    if (share > worst) worst = share, worst_at = std::string(name) + " (" + std::to_string(x) + "," + std::to_string(y) + ")";
+                }
+    }
+    EXPECT_GT(edges, 0) << "no shipped map has shallows beside the sea";
+    RecordProperty("largest_shallows_sea_step_share", std::to_string(worst));
+    std::printf("%d shallows-sea edges; the largest one-pixel step is %.2f of the whole change (%s)\n", edges, worst, worst_at.c_str());
 }
 
 // Loudness of an effect: the RMS of its loudest 100 ms (the whole effect if

@@ -254,6 +254,16 @@ TEST_F(Checks, PlansJoinTilesToTheirNeighbours) {
         if (y == 5) row = "..1====F==#=.......2";
         if (y == 12) row.replace(15, 5, "bwwww");
         if (y == 13) row.replace(15, 5, "bbbbb");
+        // Shallows turning round a beach corner.
+        if (y == 1) row.replace(16, 3, "boo");
+        if (y == 2 || y == 3) row.replace(16, 3, "oww");
+        if (y == 8) row.replace(14, 5, "..bww");
+        if (y == 9) row.replace(14, 5, ".bwww");
+        if (y == 10) row.replace(14, 5, ".wwow");
+        // Shallows off a beach, the sea beyond them.
+        if (y == 15) row.replace(14, 6, "bbbbbb");
+        if (y == 16) row.replace(14, 6, "bbooww");
+        if (y == 17) row.replace(14, 6, "bbwwww");
         grid += row + "\n";
     }
     std::string plan = "players 2\ngrid\n" + grid + "end\nunits\n 1 Infantry 0 0\n 2 Infantry 19 0\nend\nai\n";
@@ -274,6 +284,15 @@ TEST_F(Checks, PlansJoinTilesToTheirNeighbours) {
     EXPECT_EQ(m.at(15, 12).value(), 300 + 2);     // beach with the sea to the east
     EXPECT_EQ(m.at(17, 13).value(), 300 + 1);     // beach with the sea to the north
     EXPECT_EQ(m.at(15, 13).value(), 300 + 16);    // beach with the sea only at its north-east corner
+    EXPECT_EQ(m.at(16, 16).value(), 300 + 34);    // shallows with sand to the north and west
+    EXPECT_EQ(m.at(17, 16).value(), 300 + 26);    // shallows with sand to the north
+    EXPECT_EQ(m.at(15, 16).value(), 300 + 17);    // beach: the shallows draw their own shore, the sea shows at a corner
+    EXPECT_EQ(m.at(16, 17).value(), 200 + 36);    // sea fading into shallows to the north
+    EXPECT_EQ(m.at(18, 16).value(), 200 + 54);    // ... to the west
+    EXPECT_EQ(m.at(18, 17).value(), 200 + 28);    // ... only at the north-west corner
+    EXPECT_EQ(m.at(16, 9).value(), 200 + 77);     // land at the north-west corner, shallows at the south-east
+    EXPECT_EQ(m.at(17, 2).value(), 200 + 82);     // shallows north and west, their shore rounding the corner between
+    EXPECT_EQ(m.at(16, 1).value(), 300);          // so the beach in that corner shows no water
     EXPECT_EQ(m.at(2, 5).owner, 0);
     EXPECT_EQ(m.at(19, 5).owner, 1);
 }

@@ -118,10 +118,17 @@ TEST_F(GameReader, ReadsArmiesAndUnitTypesUnchanged) {
 }
 
 // Every shipped map loads through the game's own reader with all its starting
-// units, and its AI profile and the presets read in full.
+// units, every tile naming a picture of the shipped tile sets, and its AI
+// profile and the presets read in full.
 TEST_F(GameReader, ShippedMapsAndProfilesLoadInTheGame) {
     load_army_settings();
     load_unit_settings();
+    const std::pair<int, const char*> sets[] = {{0, "land"}, {1, "river"}, {2, "sea"}, {3, "shoal"}, {4, "buildings"}, {6, "special"}};
+    for (const auto& [set, folder] : sets) {
+        int pictures = 0;
+        for (const auto& e : fs::directory_iterator(kRoot / "data/graphics/tiles" / folder)) pictures += e.path().extension() == ".png";
+        set_tile_picture_count(set, pictures);
+    }
     fs::create_directories("maps");
     fs::create_directories("ai");
     std::vector<std::string> maps;
@@ -148,4 +155,5 @@ TEST_F(GameReader, ShippedMapsAndProfilesLoadInTheGame) {
     }
     for (const auto& e : fs::directory_iterator("ai")) load_ai_from_file(e.path().string());
     EXPECT_FALSE(fs::exists("ai_error.txt")) << "a profile did not read in full";
+    for (const auto& [set, folder] : sets) set_tile_picture_count(set, -1);
 }

@@ -69,8 +69,10 @@ Rgba water_px(int x, int y, int f, double depth, int kind) {
     Rgba base = mix(mid[kind], deep[kind], d);
     if (kind == 2) base = mix(Rgba(84, 150, 168), base, d * 0.7 + 0.3);
     Rgba c = mix(base, mid[kind], std::clamp(v * 0.5 + 0.25, 0.0, 0.6));
-    // Shallows: sand ripples show through the water.
-    if (kind == 2) c = shade(c, (vnoise(x + y * 0.5, y, 3, 37, T) - 0.5) * 0.16);
+    // Shallows: sand ripples show through the water. The cell size divides
+    // the tile and the slant wraps whole, so the ripples run on into the
+    // next tile without a seam.
+    if (kind == 2) c = shade(c, (vnoise(x + y, y, 32.0 / 11, 37, T) - 0.5) * 0.16);
     if (v > 0.72) c = shade(mid[kind], 0.18);
     if (v > 0.92) c = shade(mid[kind], 0.4);
     return c;
@@ -370,6 +372,40 @@ Image reef_tile() {
     return img;
 }
 
+// Sand reaching into shallows along `sides` and at `corners`, `water` beyond
+// the shore.
+Rgba shallows_shore_px(int x, int y, int f, int sides, int corners, Rgba water) {
+    double d = edge_sdf(x + 0.5, y + 0.5, sides, corners, 9) + wobble(x, y, 151, 0.8);
+    if (d < -0.8) return sand_px(x, y);
+    if (d < 0.4) return Rgba(152, 126, 84);
+    double foam = 0.6 + 0.5 * std::sin(2 * M_PI * f / kFrames + d * 0.8);
+    if (d < foam) return Rgba(228, 240, 246);
+    return water;
+}
+
+// Open sea beside shallows: the shallows' own water at the shared edge, deep
+// water from kFade pixels on. `dist` is the distance to the nearest shallows
+// tile, so neighbouring sea tiles agree along their shared edges.
+constexpr double kFade = 16;
+
+Rgba shallows_fade(Rgba deep, int x, int y, int f, double dist) {
+    double t = std::clamp(dist / kFade, 0.0, 1.0);
+    // A ragged front, pinned at both ends of the fade.
+    t = std::clamp(t + wobble(x, y, 161, 0.22) * t * (1 - t) * 4, 0.0, 1.0);
+    return mix(water_px(x, y, f, 2, 2), deep, t * t * (3 - 2 * t));
+}
+
+// Distance to the shallows along `sides` and at `corners`.
+double shallows_dist(int x, int y, int sides, int corners) { return std::max(0.0, edge_sdf(x + 0.5, y + 0.5, sides, corners, 0)); }
+
+// Corners not next to a side in `sides`: the only corners that still count.
+int free_corners(int sides) {
+    int c = 0;
+    for (int k = 0; k < 4; ++k)
+        if (!(sides & (1 << k)) && !(sides & (1 << ((k + 1) % 4)))) c |= 1 << k;
+    return c;
+}
+
 // The sixteen side masks (0 = none) followed by the four corner-only tiles.
 template <class F>
 void edge_family(std::vector<Image>& out, F pix) {
@@ -593,6 +629,32 @@ std::vector<Image> sea_tiles() {
     v.push_back(make_tile(kFrames, [](int x, int y, int f) { return water_px(x, y, f, 10, 0); }));  // 0
     v.push_back(reef_tile());                                                                    // 1
     edge_family(v, [](int x, int y, int f, int s, int c) { return coast_px(x, y, f, s, c, 0); });  // 2..20
+    // 21..66: shallows along the sides, then at the corners left free, in
+    // ascending order of sides and then corners.
+    for (int s = 0; s < 16; ++s)
+        for (int c = 0; c < 16; ++c) {
+            if ((c & ~free_corners(s)) || (s == 0 && c == 0)) continue;
+            v.push_back(make_tile(kFrames, [&](int x, int y, int f) {
+                return shallows_fade(water_px(x, y, f, 10, 0), x, y, f, shallows_dist(x, y, s, c));
+            }));
+        }
+    // 67..78: land in one corner (as 17..20) and shallows at one other corner.
+    for (int land = 0; land < 4; ++land)
+        for (int c = 0; c < 4; ++c) {
+            if (c == land) continue;
+            v.push_back(make_tile(kFrames, [&](int x, int y, int f) {
+                return shallows_fade(coast_px(x, y, f, 0, 1 << land, 0), x, y, f, shallows_dist(x, y, 0, 1 << c));
+            }));
+        }
+    // 79..82: shallows along the two sides that meet at the NE, SE, SW, NW
+    // corner and their shore rounding that corner.
+    for (int k = 0; k < 4; ++k) {
+        int sides = (1 << k) | (1 << ((k + 1) % 4));
+        v.push_back(make_tile(kFrames, [&](int x, int y, int f) {
+            Rgba water = shallows_fade(water_px(x, y, f, 10, 0), x, y, f, shallows_dist(x, y, sides, 0));
+            return shallows_shore_px(x, y, f, 0, 1 << k, water);
+        }));
+    }
     return v;
 }
 
@@ -645,14 +707,7 @@ std::vector<Image> shoal_tiles() {
     }());
     // 25..44: shallow water, with sand reaching in along sides and corners.
     v.push_back(make_tile(kFrames, [](int x, int y, int f) { return water_px(x, y, f, 2, 2); }));  // 25
-    edge_family(v, [](int x, int y, int f, int s, int c) {
-        double d = edge_sdf(x + 0.5, y + 0.5, s, c, 9) + wobble(x, y, 151, 0.8);
-        if (d < -0.8) return sand_px(x, y);
-        if (d < 0.4) return Rgba(152, 126, 84);
-        double foam = 0.6 + 0.5 * std::sin(2 * M_PI * f / kFrames + d * 0.8);
-        if (d < foam) return Rgba(228, 240, 246);
-        return water_px(x, y, f, 2, 2);
-    });  // 26..44
+    edge_family(v, [](int x, int y, int f, int s, int c) { return shallows_shore_px(x, y, f, s, c, water_px(x, y, f, 2, 2)); });  // 26..44
     return v;
 }
 

@@ -96,6 +96,58 @@ int edge_picture(const Grid& g, int x, int y, Test other, int plain, int first) 
     return plain;
 }
 
+// Corners not next to one of `sides`.
+int free_corners(int sides) {
+    int c = 0;
+    for (int k = 0; k < 4; ++k)
+        if (!(sides & (1 << k)) && !(sides & (1 << ((k + 1) % 4)))) c |= 1 << k;
+    return c;
+}
+
+// Open sea fades into the shallows beside it. A coast along a side keeps
+// its picture. Shallows on two sides with sand or land in the corner between
+// them: their shore rounds that corner (79..82). A coast corner takes
+// shallows at one other corner (67..78). Else 21..66 number every shallows
+// sides mask with each set of the corners it leaves free, in ascending
+// order of sides, then corners.
+int sea_picture(const Grid& g, int x, int y) {
+    auto shallows = [](Cell c) { return c == Cell::Shallows; };
+    int land = edge_picture(g, x, y, landish, 0, 2);
+    if (land != 0 && land < 17) return land;
+    int sides = g.mask(x, y, shallows, false), corners = g.mask(x, y, shallows, false, true) & free_corners(sides);
+    for (int k = 0; k < 4 && corners == 0; ++k)
+        if (sides == ((1 << k) | (1 << ((k + 1) % 4))) && (g.mask(x, y, sandy, false, true) & (1 << k)) &&
+            (land == 0 || land == 17 + k))
+            return 79 + k;
+    if (land != 0 && sides == 0)
+        for (int c = 0; c < 4; ++c)
+            if ((corners & (1 << c)) && c != land - 17) return 67 + (land - 17) * 3 + c - (c > land - 17);
+    if (land != 0 || (sides == 0 && corners == 0)) return land;
+    int n = 21;
+    for (int s = 0; s < sides; ++s) n += 1 << __builtin_popcount(free_corners(s));
+    // Within one sides mask the corner sets count up as the free bits do.
+    int rank = 0, bit = 0;
+    for (int k = 0; k < 4; ++k)
+        if (free_corners(sides) & (1 << k)) rank |= ((corners >> k) & 1) << bit++;
+    return n + rank - 1;  // the plain sea takes no number here
+}
+
+// A beach shows the sea and rivers reaching in. Shallows draw their own
+// shore, so the beach stays sand beside them, and also at a corner between
+// two shallows tiles, where the sea tile rounds their shore.
+int beach_picture(const Grid& g, int x, int y) {
+    auto water = [](Cell c) { return open_water(c) && c != Cell::Shallows; };
+    int sides = g.mask(x, y, water, false);
+    if (sides) return sides;
+    int shallows = g.mask(x, y, [](Cell c) { return c == Cell::Shallows; }, false);
+    int corners = g.mask(x, y, water, false, true);
+    for (int k = 0; k < 4; ++k) {
+        int between = (1 << k) | (1 << ((k + 1) % 4));
+        if ((corners & (1 << k)) && (shallows & between) != between) return 16 + k;
+    }
+    return 0;
+}
+
 int road_picture(int m) {
     switch (m) {
     case kN | kS: return 1;
@@ -138,12 +190,13 @@ Tile make_tile(const Grid& g, int x, int y) {
     }
     // Rivers run on into other water and off the map.
     case Cell::River: return {kRiver, g.mask(x, y, waterway, true), -1};
-    // The sea shows the coast where land meets it directly.
-    case Cell::Sea: return {kSea, edge_picture(g, x, y, landish, 0, 2), -1};
+    // The sea shows the coast where land meets it directly, and fades into
+    // shallows.
+    case Cell::Sea: return {kSea, sea_picture(g, x, y), -1};
     case Cell::Reef: return {kSea, 1, -1};
     // A beach shows the water reaching in; shallows show the sand.
     case Cell::Beach: {
-        int n = edge_picture(g, x, y, open_water, 0, 1);
+        int n = beach_picture(g, x, y);
         // Sand away from the water: a few pebbles, dunes, shells and driftwood.
         int variety = (x * 7 + y * 3) % 9;
         return {kShoal, n == 0 && variety < 5 ? 20 + variety : n, -1};

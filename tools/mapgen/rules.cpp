@@ -388,7 +388,7 @@ int max_tile_number(int set) {
     switch (set) {
     case kLand: return 23;
     case kRiver: return 15;
-    case kSea: return 20;
+    case kSea: return 82;
     case kShoal: return 44;
     case kBuilding: return 4;
     case kSpecial: return 3;
