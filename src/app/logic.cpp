@@ -152,6 +152,7 @@ void install_game_hooks() {
     install_battle_presentation();
     install_net_hooks();
     install_panel_orders();
+    install_ai_network();
     // What the host's messages make a client show and hear.
     netplay_hooks.teleport = start_teleport_animation;
     netplay_hooks.move_sound = [](const _unit& u) { play_moving_sound(u.type); };
@@ -267,6 +268,7 @@ int logic() {
     if (game->new_turn && game->state != TIME_UP_INDICATOR) {
         ostdebug("New turn");
         init_logic();
+        agree_on_unit_slots(game->pturn);
         if (!global.netgame) debug_savegame();
         game->new_turn = false;
     }
