@@ -12,11 +12,15 @@ source "$(dirname "$0")/front_end.sh"
 shipped_content
 
 # Ends the turn and waits for the next one to start ($1: the "New turn" lines then).
+# A loaded machine can run no tick during a short press, so the press is held
+# a while and given again when no turn came of it.
 end_turn() {
-    click_at 683 590                  # End Turn
-    for _ in $(seq 1 200); do
-        [ "$(grep -cxF "New turn" ostdebug.txt)" -ge "$1" ] && return 0
-        sleep 0.05
+    for _ in 1 2 3; do
+        click_at 683 590 0.3          # End Turn
+        for _ in $(seq 1 120); do
+            [ "$(grep -cxF "New turn" ostdebug.txt)" -ge "$1" ] && return 0
+            sleep 0.05
+        done
     done
     fail "End Turn did not start turn $1"
 }
