@@ -5,7 +5,9 @@
 
 #include "app/ai_turn.h"
 #include "app/logic_handlers.h"
+#include "app/netchat.h"
 #include "app/panel_orders.h"
+#include "app/reconnect.h"
 #include "core/battle.h"
 #include "core/fire.h"
 #include "core/logic.h"
@@ -65,45 +67,6 @@ void disconnect_network() {
     } else if (slot_connected(net.thread)) {
         net.engine->disconnectHost(net.thread);
     }
-}
-
-void lost_client(int s) {
-    ostdebug("In logic loop, client");
-    ostdebug(s);
-    ostdebug("on thread");
-    ostdebug(net.clientthread[s]);
-    ostdebug("is no longer connected.");
-    net.clientthread[s] = -1;
-    char text[64];
-    std::snprintf(text, sizeof text, "(Player %d was disconnected)", s + 2);
-    broadcast_chat_message(text);
-    logic_netchat(text);
-    ostdebug("Removing disconnected player's stuff...");
-    const int p = s + 1;
-    if (player[p].playing) {
-        const bool had_turn = game->pturn == p;
-        remove_player(p);
-        if (had_turn) broadcast_newturn();
-    }
-    ostdebug("Notifying other clients of the disconnect.");
-    CvBytes msg;
-    pack_fields(msg, NET_PLAYERGONE, NET_FROM_HOST, {p});
-    net_broadcast(msg);
-}
-
-// Network upkeep of a tick; false when the host is gone and this client must replace it.
-bool network_upkeep() {
-    logic_netchat("");
-    if (net.server) {
-        if (!net.engine) return true;
-        for (int i = 0; i < net.engine->getMaxConnections(); ++i) {
-            if (net.engine->isConnected(i)) continue;
-            for (int s = 0; s < 3; ++s)
-                if (net.clientthread[s] == i) lost_client(s);
-        }
-        return true;
-    }
-    return slot_connected(net.thread);
 }
 
 void show_time_left() {
@@ -306,9 +269,13 @@ int logic() {
         const bool sidebar_clickable = game->state != IN_GENERAL_MENU && game->state != TIME_UP_INDICATOR;
         const int p = game->pturn;
         do_sidebar(p, player[p].controller == 0 ? game->unitselected : nullptr, !sidebar_clickable, false);
-        if (global.netgame && game->state != BACK_TO_MAIN_MENU && game->state != FADE_EXIT && !network_upkeep()) {
-            attempting_reconnect = true;
-            return SCREEN_GAME;
+        if (global.netgame && game->state != BACK_TO_MAIN_MENU && game->state != FADE_EXIT) {
+            logic_netchat("");
+            // What this machine is playing out ends first, as on every other machine.
+            if (!action_under_way(game->state) && !check_connections()) {
+                attempting_reconnect = true;
+                return SCREEN_GAME;
+            }
         }
     }
 
