@@ -70,6 +70,7 @@ struct arrival {
 // One of the client's two links to the new host while it is being made.
 struct link_try {
     bool paused = false;  // the last try failed; the next waits for retry_at
+    bool given_up = false;
     clock_type::time_point retry_at;
 };
 
@@ -328,9 +329,10 @@ void give_up(const std::string& why) {
 }
 
 // One of the two links to the new host: done, under way, or tried again
-// after a pause until the time for trying has run out.
-void poll_link(netengine* e, int& slot, link_try& t, int port, bool tell_player) {
-    if (slot != -1 || rs.pollingerror) return;
+// after a pause until the time for trying has run out. The game link is the
+// one that counts: without chat the game goes on.
+void poll_link(netengine* e, int& slot, link_try& t, int port, bool game_link) {
+    if (slot != -1 || rs.pollingerror || t.given_up) return;
     if (t.paused) {
         if (clock_type::now() < t.retry_at) return;
         t.paused = false;
@@ -340,7 +342,7 @@ void poll_link(netengine* e, int& slot, link_try& t, int port, bool tell_player)
         const int r = e->checkConnection(server);
         if (r >= 0) {
             slot = r;
-            if (tell_player) {
+            if (game_link) {
                 // The new host tells returning players apart by their number.
                 CvBytes m;
                 pack_fields(m, NET_PLAYER_UPDATE, NET_FROM_CLIENT, {net.client_pnum});
@@ -351,7 +353,12 @@ void poll_link(netengine* e, int& slot, link_try& t, int port, bool tell_player)
         if (r == -1) return;
     }
     if (ms_since(rs.tries_since) >= NET_RECONNECT_TRY_MS) {
-        give_up("Couldn't connect to the new host: " + e->getErrMsg());
+        if (game_link) {
+            give_up("Couldn't connect to the new host: " + e->getErrMsg());
+        } else {
+            ostdebug("Couldn't connect to the new host's chat: " + e->getErrMsg());
+            t.given_up = true;
+        }
         return;
     }
     t.paused = true;
@@ -379,7 +386,9 @@ int client_tick() {
                                : "Error connecting to the new host.  Can't continue the game.");
         return rs.cancel.clicked() ? finish(-1) : 0;
     }
-    rs.waiting = net.thread == -1 || net.chatthread == -1;
+    // The new host may stop waiting once the game links are back, before every
+    // chat link is made: only the game link holds up the wait.
+    rs.waiting = net.thread == -1;
     poll_link(net.engine, net.thread, rs.gametry, NET_GAME_PORT, true);
     poll_link(net.chatengine, net.chatthread, rs.chattry, NET_CHAT_PORT, false);
     if (rs.waiting) {

@@ -8,6 +8,9 @@
 #include <memory>
 #include <thread>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "app/reconnect.h"
 #include "core/player.h"
 #include "core/units.h"
@@ -60,6 +63,10 @@ protected:
         if (!fonts) fonts = med.Load(recording_kit::kFont, 13, 14);
         ASSERT_TRUE(init_networking());
         ASSERT_TRUE(net.init(false));
+        four_players();
+    }
+    // Four humans at one address, each machine's own seat still to be named.
+    static void four_players() {
         global.netgame = true;
         reset_reconnect();
         input::set_mouse(799, 599, 0);
@@ -438,6 +445,52 @@ TEST_F(Reconnect, AClientWithoutANewHostCanOnlyLeave) {
     EXPECT_TRUE(shown("Error: There is no new host.  Can't continue the game."));
     EXPECT_TRUE(shown("Exit to Netplay Menu"));
     EXPECT_EQ(click_button(), -1);
+}
+
+// ---- Two machines: the new host and its client, each a process -----------
+
+// The engines are made after the fork, so each process has its own threads.
+class TwoMachines : public Reconnect {
+protected:
+    void SetUp() override {
+        Game::SetUp();
+        ASSERT_TRUE(init_networking());
+        four_players();
+        player[3].controller = 3;  // the old host's computer seat
+    }
+};
+
+TEST_F(TwoMachines, TheNextPlayerHostsAndTheOtherPlaysOnWithIt) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Player 2's machine: a client of player 1.
+        int r = 0;
+        if (net.init(false)) {
+            machine_of(2);
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (r == 0 && std::chrono::steady_clock::now() < end) {
+                r = screen();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        }
+        const bool ok = r == 1 && net.hostnum == 1 && !net.server && net.thread >= 0 && player[2].controller == 0 &&
+                        player[3].controller == 3;
+        _exit(ok ? 0 : 1);
+    }
+    ASSERT_TRUE(net.init(false));
+    machine_of(1);
+    screen_until([] { return clientconnected(1); }, 15000);
+    screen();
+    screen();
+    EXPECT_EQ(click_button(), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the client played on with the new host";
+    EXPECT_TRUE(net.server);
+    EXPECT_EQ(player[0].controller, 1);
+    EXPECT_EQ(player[2].controller, 2);
+    EXPECT_EQ(player[3].controller, 1);
 }
 
 // ---- The running game's use ----------------------------------------------
