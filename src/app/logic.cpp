@@ -15,6 +15,7 @@
 #include "core/savegame.h"
 #include "core/surrender.h"
 #include "core/turnstart.h"
+#include "core/worlddigest.h"
 #include "menus/gameoptions.h"
 #include "menus/ingamemenu.h"
 #include "net/netcodec.h"
@@ -260,6 +261,7 @@ int logic() {
         time_up_first = true;
         reset_explodes();
         reset_ai_turn();
+        reset_turn_digests();
     }
 
     // The turn start waits for the TIME UP indicator, so that both run once.
@@ -404,7 +406,11 @@ int logic() {
         drawmouse = true;
         break;
     case START_TURN_SYNC:
-        if (sync_burning()) game->state = NOTHING_HAPPENING;
+        // Every machine of the game logs its world here, at one point of the turn.
+        if (sync_burning()) {
+            game->state = NOTHING_HAPPENING;
+            log_turn_digest();
+        }
         break;
     case IN_HELP_SCREEN:
         if (help_screen()) game->state = IN_GENERAL_MENU;
