@@ -5,6 +5,7 @@
 
 #include "app/ai_turn.h"
 #include "app/logic_handlers.h"
+#include "app/netchat.h"
 #include "app/panel_orders.h"
 #include "core/battle.h"
 #include "core/fire.h"

@@ -21,6 +21,4 @@ int do_ai(int plyr);
 
 // Network play in a running game.
 void netplayer();
-void logic_netchat(std::string message);
-void broadcast_chat_message(std::string mesg);
 int reconnect();

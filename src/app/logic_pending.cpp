@@ -6,7 +6,5 @@
 #include "core/logic.h"
 #include "core/ostrel.h"
 
-// Arrive with their own work; netplayer is network play's.
-void logic_netchat(std::string) {}
-void broadcast_chat_message(std::string) {}
+// Arrives with its own work; netplayer is network play's.
 int reconnect() { return -1; }
