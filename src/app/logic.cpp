@@ -153,6 +153,7 @@ void install_game_hooks() {
     install_battle_presentation();
     install_net_hooks();
     install_panel_orders();
+    install_ai_network();
     // What the host's messages make a client show and hear.
     netplay_hooks.teleport = start_teleport_animation;
     netplay_hooks.move_sound = [](const _unit& u) { play_moving_sound(u.type); };
