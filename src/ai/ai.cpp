@@ -118,17 +118,22 @@ bool enemy_threat(int plyr) {
     return false;
 }
 
-bool set_best_path(_unit* u, int x, int y) {
-    if (u->type < 0 || u->type >= NUM_UNITS) return false;
+std::vector<int> best_path_steps(_unit* u, int x, int y) {
+    std::vector<int> dirs;
+    if (u->type < 0 || u->type >= NUM_UNITS) return dirs;
     // An earlier move of the same set of actions left the path map behind.
     worldmap.create_pathmap(u->owner, unit_props(u).movetype, u->tilex, u->tiley);
     const std::vector<_aipath> path = best_aipath(u->owner, unit_props(u).movetype, u->tilex, u->tiley, x, y);
-    std::vector<int> dirs;
     dirs.reserve(10);
     for (const _aipath& s : path) {
-        if (s.dir < 1 || s.dir > 4) return false;
+        if (s.dir < 1 || s.dir > 4) return {};
         dirs.push_back(s.dir);
     }
+    return dirs;
+}
+
+bool set_best_path(_unit* u, int x, int y) {
+    const std::vector<int> dirs = best_path_steps(u, x, y);
     if (dirs.empty()) return false;
     u->set_moves(dirs);
     return true;

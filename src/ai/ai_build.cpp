@@ -1,5 +1,6 @@
 #include "ai/ai_build.h"
 
+#include <cstdio>
 #include <string>
 
 #include "ai/ai_types.h"
@@ -10,6 +11,8 @@
 #include "core/pathmap.h"
 #include "core/player.h"
 #include "core/units.h"
+
+_ai_purchase_hooks ai_purchase_hooks;
 
 namespace {
 
@@ -150,8 +153,19 @@ bool build_best_unit(_tile* t) {
     }
     if (choice == -1) return false;
     const _loc at = empty_build_space(t->x, t->y, unitstats[choice].movetype);
-    if (owner.cash < unit_price(choice, army) || !is_loc(at)) return false;
+    const int price = unit_price(choice, army);
+    if (owner.cash < price || !is_loc(at)) return false;
+    if (ai_purchase_hooks.client && ai_purchase_hooks.client()) {
+        char line[160];
+        std::snprintf(line, sizeof line, "Asking server to create new %s at (%d, %d)", unitstats[choice].name.c_str(),
+                      at.x, at.y);
+        ostdebug(line);
+        owner.cash -= price;
+        if (ai_purchase_hooks.request) ai_purchase_hooks.request(o, choice, at.x, at.y, price);
+        return true;
+    }
     if (buy_unit(o, choice, at.x, at.y) < 0) return false;
+    if (ai_purchase_hooks.bought) ai_purchase_hooks.bought(o, choice, at.x, at.y);
     ostdebug("Created new unit:");
     ostdebug(unitstats[choice].name);
     ostdebug("at location:");

@@ -9,6 +9,18 @@
 
 struct _tile;
 
+// Where a purchase takes effect in a network game; the program fills this.
+// Unset, the purchase is a local game's.
+struct _ai_purchase_hooks {
+    // This machine is a client: its purchases are paid here and asked of the host.
+    bool (*client)() = nullptr;
+    // A client asks the host for the unit it has paid for, and waits.
+    void (*request)(int plyr, int type, int x, int y, int paid) = nullptr;
+    // The host tells its clients of the unit it bought.
+    void (*bought)(int plyr, int type, int x, int y) = nullptr;
+};
+extern _ai_purchase_hooks ai_purchase_hooks;
+
 // Buys at most one unit; true when it should be called again.
 bool make_new_units(int plyr);
 // The unit the profile prefers most at building t, bought for t's owner.

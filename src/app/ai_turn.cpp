@@ -18,6 +18,9 @@
 #include "core/player.h"
 #include "core/turnstart.h"
 #include "core/units.h"
+#include "net/netcodec.h"
+#include "net/netplay.h"
+#include "net/networking.h"
 #include "platform/color.h"
 #include "present/draw.h"
 #include "present/particle.h"
@@ -26,6 +29,15 @@
 #include "present/sound.h"
 
 namespace {
+
+bool network_host() { return global.netgame && net.server; }
+bool network_client() { return global.netgame && !net.server; }
+
+// A client's action is a request; the host's answer carries it out here too.
+void ask_host(CvBytes& m) {
+    net_send_to_host(m);
+    game->state = NET_WAITING_FOR_RESPONSE;
+}
 
 // The battle the computer player started, run a step per tick.
 int in_battle = 0;
@@ -37,6 +49,7 @@ struct turn_state {
     std::vector<_unit*> active_units;  // still to act, front first
     _actionset a;
     int initial_delay = 0, delay = 0, aistatus = 0, anum = 0;
+    int refused = 0;  // the host's refused purchases when the turn began
 };
 turn_state turn;
 
@@ -66,6 +79,7 @@ void start_turn(int plyr) {
     in_battle = 0;
     atk = def = -1;
     turn.initial_delay = turn.delay = turn.aistatus = 0;
+    turn.refused = refused_purchases();
     counter = 0;
 }
 
@@ -158,7 +172,8 @@ int unit_tick(_unit* u) {
         }
         return 0;
     }
-    if (captures_on_arrival(u)) capture_building(u);
+    // A client's capture would be its own alone: the host never hears of it.
+    if (!network_client() && captures_on_arrival(u)) capture_building(u);
     if (turn.anum >= 0 && turn.anum <= 2) {
         act(u, turn.a.action[turn.anum]);
         ++turn.anum;
@@ -174,7 +189,38 @@ int unit_tick(_unit* u) {
     return 0;
 }
 
+void move(_unit* u, _loc to) {
+    // A way blocked since the unit decided leaves it where it is.
+    const std::vector<int> steps = best_path_steps(u, to.x, to.y);
+    if (steps.empty()) return;
+    CvBytes m;
+    if (network_client()) {
+        // The unit stays until the host's NET_MOVEUNIT moves it.
+        ostdebug("  AI is network client, sending NET_CLIENT_MOVEUNIT");
+        pack_moveunit(m, NET_CLIENT_MOVEUNIT, u->tilex, u->tiley, steps);
+        ask_host(m);
+        return;
+    }
+    if (network_host()) pack_moveunit(m, NET_MOVEUNIT, u->tilex, u->tiley, steps);
+    u->set_moves(steps);
+    ostdebug("  ...moving");
+    play_moving_sound(u->type);
+    game->unitselected = u;
+    game->state = UNIT_MOVING;
+    if (network_host()) net_broadcast(m);
+}
+
 void unload(_unit* u, int slot, _loc at) {
+    CvBytes m;
+    if (network_client()) {
+        pack_unload(m, NET_CLIENT_UNLOAD, u->tilex, u->tiley, slot, at.x, at.y);
+        ask_host(m);
+        return;
+    }
+    if (network_host()) {
+        pack_unload(m, NET_UNLOAD, u->tilex, u->tiley, slot, at.x, at.y);
+        net_broadcast(m);
+    }
     // With all fifty slots taken the cargo stays aboard.
     if (!u->unload_unit(slot, at.x, at.y))
         ostdebug("AI couldn't unload " + std::to_string(slot) + " at " + std::to_string(at.x) + "," +
@@ -183,7 +229,22 @@ void unload(_unit* u, int slot, _loc at) {
 
 }  // namespace
 
+void install_ai_network() {
+    ai_purchase_hooks.client = network_client;
+    ai_purchase_hooks.request = [](int plyr, int type, int x, int y, int paid) {
+        request_unit(plyr, type, x, y, paid);
+        game->state = NET_WAITING_FOR_RESPONSE;
+    };
+    ai_purchase_hooks.bought = [](int plyr, int type, int x, int y) {
+        if (!network_host()) return;
+        CvBytes m;
+        pack_newunit(m, plyr, type, x, y, player[plyr].cash);
+        net_broadcast(m);
+    };
+}
+
 void reset_ai_turn() {
+    forget_unit_requests();
     turn = turn_state();
     tele = teleport_state();
     in_battle = 0;
@@ -220,7 +281,8 @@ int do_ai(int plyr, bool reset) {
     if (turn.active_units.empty()) {
         if (turn.delay == 0) {
             ostdebug("AI is deciding what units to build...");
-            if (make_new_units(plyr)) return 0;
+            // Once the host has refused a purchase, asking again would get the same answer.
+            if (refused_purchases() == turn.refused && make_new_units(plyr)) return 0;
             ostdebug("AI has finished building units.");
             counter = 0;
             turn.delay = 1;
@@ -258,18 +320,20 @@ void act(_unit* u, _action a) {
         std::snprintf(line, sizeof line, "AI %s wants to move from (%d,%d) to (%d,%d)", name.c_str(), u->tilex,
                       u->tiley, a.loc.x, a.loc.y);
         ostdebug(line);
-        // A way blocked since the unit decided leaves it where it is.
-        if (!set_best_path(u, a.loc.x, a.loc.y)) return;
-        ostdebug("  ...moving");
-        play_moving_sound(u->type);
-        game->unitselected = u;
-        game->state = UNIT_MOVING;
+        move(u, a.loc);
         return;
     case AI_ATTACK: {
         // A target gone since (a captured HQ took its units, a move fell short) is no battle.
         const int d = any_unit_here(a.loc.x, a.loc.y);
         const _unit* target = unit_of_reference(d);
         if (!target || target->exists != 1 || u->exists != 1) return;
+        if (network_client()) {
+            CvBytes m;
+            pack_attack(m, u->tilex, u->tiley, a.loc.x, a.loc.y);
+            ask_host(m);
+            return;
+        }
+        // On the host the battle routine tells the clients its outcome.
         in_battle = 1;
         def = d;
         atk = u->owner * 100 + u->number;
@@ -277,10 +341,21 @@ void act(_unit* u, _action a) {
     }
     case AI_UNLOAD0: unload(u, 0, a.loc); return;
     case AI_UNLOAD1: unload(u, 1, a.loc); return;
-    case AI_TELEPORT:
+    case AI_TELEPORT: {
+        CvBytes m;
+        if (network_client()) {
+            pack_slot_command(m, NET_CLIENT_TELEPORT, -1, u->number, a.loc.x, a.loc.y);
+            ask_host(m);
+            return;
+        }
+        if (network_host()) {
+            pack_slot_command(m, NET_TELEPORT, u->owner, u->number, a.loc.x, a.loc.y);
+            net_broadcast(m);
+        }
         ai_unit_animating = true;
         ai_unit_animation = a;
         return;
+    }
     default: return;
     }
 }

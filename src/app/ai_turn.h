@@ -14,5 +14,8 @@ int do_ai(int plyr, bool reset);
 void act(_unit* u, _action a);
 // One tick of u's teleport to dest.
 void ai_teleport(_unit* u, _loc dest);
+// Network games: the host's purchases are told to its clients, a client's
+// are asked of its host.
+void install_ai_network();
 // Forgets any turn under way, its battle and its teleport: a new game starts.
 void reset_ai_turn();

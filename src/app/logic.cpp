@@ -17,6 +17,7 @@
 #include "core/savegame.h"
 #include "core/surrender.h"
 #include "core/turnstart.h"
+#include "core/worlddigest.h"
 #include "menus/gameoptions.h"
 #include "menus/ingamemenu.h"
 #include "net/netcodec.h"
@@ -114,6 +115,7 @@ void install_game_hooks() {
     install_battle_presentation();
     install_net_hooks();
     install_panel_orders();
+    install_ai_network();
     // What the host's messages make a client show and hear.
     netplay_hooks.teleport = start_teleport_animation;
     netplay_hooks.move_sound = [](const _unit& u) { play_moving_sound(u.type); };
@@ -223,6 +225,7 @@ int logic() {
         time_up_first = true;
         reset_explodes();
         reset_ai_turn();
+        reset_turn_digests();
     }
 
     // The turn start waits for the TIME UP indicator, so that both run once.
@@ -371,7 +374,11 @@ int logic() {
         drawmouse = true;
         break;
     case START_TURN_SYNC:
-        if (sync_burning()) game->state = NOTHING_HAPPENING;
+        // Every machine of the game logs its world here, at one point of the turn.
+        if (sync_burning()) {
+            game->state = NOTHING_HAPPENING;
+            log_turn_digest();
+        }
         break;
     case IN_HELP_SCREEN:
         if (help_screen()) game->state = IN_GENERAL_MENU;

@@ -284,6 +284,35 @@ netverdict host_request(int i, const CvBytes& msg) {
 
 namespace {
 
+// A computer player's purchase asked of the host and paid for here.
+struct unit_request {
+    int plyr, type, x, y, paid;
+};
+std::vector<unit_request> unit_requests;
+int refused_count = 0;
+
+// Takes the request of that unit out of the waiting ones; false when none waits.
+bool take_request(int type, int x, int y, unit_request& out) {
+    for (auto it = unit_requests.begin(); it != unit_requests.end(); ++it)
+        if (it->type == type && it->x == x && it->y == y) {
+            out = *it;
+            unit_requests.erase(it);
+            return true;
+        }
+    return false;
+}
+
+// The host refused a purchase: what was paid for it comes back.
+void refund(const CvBytes& echo) {
+    unit_request r{};
+    if (echo.size() < 4 || echo.getByte(0) != NET_CLIENT_NEWUNIT ||
+        !take_request(echo.getByte(1), echo.getByte(2), echo.getByte(3), r))
+        return;
+    player[r.plyr].cash += r.paid;
+    ++refused_count;
+    ostdebug("The server refused the new unit; its price is paid back");
+}
+
 bool apply_fields(int id, const CvBytes& body) {
     netfields f;
     std::string why;
@@ -301,6 +330,8 @@ bool apply_fields(int id, const CvBytes& body) {
         destroy_player_units(p);
         return true;
     case NET_NEWTURN:
+        // The host has answered every request of the turn that ended.
+        unit_requests.clear();
         if (netplay_hooks.sidebar_reset) netplay_hooks.sidebar_reset();
         game->pturn = p;
         game->new_turn = true;
@@ -308,6 +339,8 @@ bool apply_fields(int id, const CvBytes& body) {
         game->state = NOTHING_HAPPENING;
         return true;
     case NET_NEWUNIT: {
+        unit_request done{};
+        take_request(f.v[1], f.v[2], f.v[3], done);
         _player& pl = player[p];
         if (pl.create_unit(f.v[1], f.v[2], f.v[3], p) < 0) {
             ostdebug("ERROR! The server said to create a new unit, but I couldn't!");
@@ -401,10 +434,22 @@ bool client_apply(const CvBytes& msg) {
         ostdebug("ERROR!  Tried to do something, but the server wouldn't allow it!");
         if (body.size() > 0) ostdebug(netcommand(body.getByte(0)));
         for (uint32_t k = 1; k < body.size(); ++k) ostdebug(int(body.getByte(int32_t(k))));
+        refund(body);
         return true;
     default: return apply_fields(id, body);
     }
 }
+
+void request_unit(int plyr, int type, int x, int y, int paid) {
+    unit_requests.push_back({plyr, type, x, y, paid});
+    CvBytes m;
+    pack_client_newunit(m, type, x, y);
+    net_send_to_host(m);
+}
+
+int refused_purchases() { return refused_count; }
+
+void forget_unit_requests() { unit_requests.clear(); }
 
 void netplayer() {
     if (scroll) {

@@ -37,6 +37,15 @@ netverdict host_request(int i, const CvBytes& msg);
 // dropped (unknown, malformed or naming nothing).
 bool client_apply(const CvBytes& msg);
 
+// A client's computer player asks the host for a unit it has already paid
+// for; the price comes back when the host refuses.
+void request_unit(int plyr, int type, int x, int y, int paid);
+// Purchases the host refused since the program started: a computer player
+// stops buying for the turn rather than ask again for the same unit.
+int refused_purchases();
+// Forgets the purchases still waiting for an answer (a new game).
+void forget_unit_requests();
+
 // One tick of the game connection: a pending scroll first, then at most one
 // message per client (host) or from the host (client).
 void netplayer();

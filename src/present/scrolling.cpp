@@ -52,7 +52,8 @@ void check_scrolling(int forcex, int forcey) {
         first = false;
     }
     _map& m = worldmap;
-    if (!(input::mouse_b() & 1)) {
+    // The arrows move the chat line's caret while a line is typed.
+    if (!(input::mouse_b() & 1) && !(game && game->typingchat)) {
         if (input::key(KEY_LEFT) && m.scroll_x > 0) step_back(m.scroll_x, m.offset_x, increment);
         if (input::key(KEY_RIGHT) && !(m.scroll_x + XTILES + 1 > m.l && m.offset_x < increment))
             step_forward(m.scroll_x, m.offset_x, increment);

@@ -347,5 +347,5 @@ void do_sidebar(int p, _unit* u, bool drawonly, bool reset) {
         if (s.endturn.clicked()) end_turn(s);
         double_space(s);
     }
-    if (s.option.clicked() || input::key(KEY_ESC)) game->state = IN_GENERAL_MENU;
+    if (s.option.clicked() || (!game->typingchat && input::key(KEY_ESC))) game->state = IN_GENERAL_MENU;
 }

@@ -4,10 +4,12 @@
 #include <functional>
 #include <sstream>
 
+#include "core/battle.h"
 #include "core/logic.h"
 #include "core/player.h"
 #include "core/units.h"
 #include "net/netplay.h"
+#include "net/netsync.h"
 #include "net_fixture.h"
 
 namespace nettest {
@@ -16,7 +18,11 @@ namespace {
 using world::APC;
 using world::COPTER;
 using world::INFANTRY;
+using world::SHIELDGEN;
 using world::TANK;
+
+constexpr int PORTAL = SHIELDGEN;  // named "Deployable Portal" where a row needs one
+constexpr int MECHANIC = APC;      // named "Mechanic" likewise
 
 class HostAuthority : public NetWorld {
 protected:
@@ -30,6 +36,7 @@ protected:
         net.clientthread[0] = link.serverSlot;
     }
     void TearDown() override {
+        global.netgame = false;
         net.unload();
         NetWorld::TearDown();
     }
@@ -39,6 +46,8 @@ protected:
     static void build_world() {
         for (int p = 0; p < 4; ++p) player[p].clear_units();
         worldmap.reset();
+        unitstats[PORTAL].name = "Shield Generator";
+        unitstats[MECHANIC].name = "APC";
         for (int t : {INFANTRY, TANK, APC, COPTER}) {
             for (bool& a : unitstats[t].isarmy) a = true;
             unitstats[t].techlevel = 1;
@@ -69,6 +78,28 @@ protected:
         return o.str();
     }
 
+    // A ready unit of player p on (x, y).
+    static _unit& ready_unit(int p, int type, int x, int y) {
+        _unit& u = player[p].unit[player[p].create_unit(type, x, y, p)];
+        u.ready = 1;
+        u.canmove = true;
+        return u;
+    }
+    static _unit* unit_at(int x, int y) { return unit_of_reference(any_unit_here(x, y)); }
+    // Player 1's APC on (4, 4) with an infantry of health 7 in cargo slot 0
+    // and one of health 5 in slot 1.
+    static void loaded_apc() {
+        _unit& apc = ready_unit(1, APC, 4, 4);
+        apc.load[0] = _loadedunit{1, INFANTRY, 7.0f, {}};
+        apc.load[1] = _loadedunit{1, INFANTRY, 5.0f, {}};
+    }
+    // Teleporters on (9, 9) and (12, 12), player 1's tank in slot 1 on the first.
+    static void teleporters() {
+        worldmap.tile[9][9].change_type(TILES_SPECIAL, 0);
+        worldmap.tile[12][12].change_type(TILES_SPECIAL, 0);
+        ready_unit(1, TANK, 9, 9);
+    }
+
     static std::vector<int> ids(const CvBytes& m) {
         std::vector<int> v;
         for (uint32_t i = 0; i < m.size(); ++i) v.push_back(m.getByte(int32_t(i)));
@@ -83,6 +114,8 @@ TEST_F(HostAuthority, EachRequestGetsItsExactAnswer) {
         int answer;  // the broadcast's identifier, or NET_OHNOYOUDONT
         std::function<void()> prep = [] {};
         bool echo = true;  // a refusal carries the request
+        std::vector<int> broadcast = {};  // an accepted request's exact broadcast
+        std::function<bool()> applied = [] { return true; };  // what it did to the host's world
     };
     auto move = [](int x, int y, std::vector<int> steps) {
         std::vector<int> v = {NET_CLIENT_MOVEUNIT, x, y, int(steps.size())};
@@ -90,7 +123,8 @@ TEST_F(HostAuthority, EachRequestGetsItsExactAnswer) {
         return v;
     };
     const std::vector<row> rows = {
-        {"a tank beside the factory", {NET_CLIENT_NEWUNIT, TANK, 3, 2}, NET_NEWUNIT},
+        {"a tank beside the factory", {NET_CLIENT_NEWUNIT, TANK, 3, 2}, NET_NEWUNIT, [] {}, true,
+         {NET_NEWUNIT, 1, TANK, 3, 2, 0, 0, 1, 44}, [] { return player[1].cash == 300 && unit_at(3, 2); }},
         {"no factory of the buyer near", {NET_CLIENT_NEWUNIT, TANK, 10, 10}, NET_OHNOYOUDONT},
         {"the factory builds no aircraft", {NET_CLIENT_NEWUNIT, COPTER, 3, 2}, NET_OHNOYOUDONT},
         {"not the buyer's factory", {NET_CLIENT_NEWUNIT, TANK, 3, 2}, NET_OHNOYOUDONT,
@@ -102,16 +136,54 @@ TEST_F(HostAuthority, EachRequestGetsItsExactAnswer) {
          [] { unitstats[TANK].techlevel = 2; }},
         {"a unit on the tile", {NET_CLIENT_NEWUNIT, TANK, 3, 2}, NET_OHNOYOUDONT,
          [] { player[1].create_unit(INFANTRY, 3, 2, 1); }},
-        {"a move within reach", move(5, 5, {2, 1, 3}), NET_MOVEUNIT},
+        {"a move within reach", move(5, 5, {2, 1, 3}), NET_MOVEUNIT, [] {}, true, {NET_MOVEUNIT, 5, 5, 3, 2, 1, 3},
+         [] { return game->state == UNIT_MOVING && game->unitselected == &player[1].unit[0]; }},
         {"a move through the enemy", move(5, 5, {1, 1, 1, 1}), NET_OHNOYOUDONT},
         {"a move past the unit's reach", move(5, 5, {2, 2, 2, 2, 2, 2, 2}), NET_OHNOYOUDONT},
         {"a move of no steps", move(5, 5, {}), NET_OHNOYOUDONT},
         {"a moved unit moves again", move(5, 5, {2}), NET_OHNOYOUDONT, [] { player[1].unit[0].canmove = false; }},
         {"another player's unit moved", move(7, 5, {2}), NET_OHNOYOUDONT},
-        {"standby", {NET_CLIENT_STANDBY, 1, 0}, NET_STANDBY},
+        {"standby", {NET_CLIENT_STANDBY, 1, 0}, NET_STANDBY, [] {}, true, {NET_STANDBY, 1, 0},
+         [] { return player[1].unit[0].ready == 0; }},
         {"standby for another player", {NET_CLIENT_STANDBY, 2, 0}, NET_OHNOYOUDONT},
         {"standby of an empty slot", {NET_CLIENT_STANDBY, 1, 7}, NET_OHNOYOUDONT},
         {"deploy of a tank", {NET_CLIENT_DEPLOY, 0}, NET_OHNOYOUDONT},
+        {"deploy of a portal", {NET_CLIENT_DEPLOY, 1}, NET_DEPLOYPORTAL,
+         [] {
+             unitstats[PORTAL].name = "Deployable Portal";
+             ready_unit(1, PORTAL, 8, 8);
+         },
+         true, {NET_DEPLOYPORTAL, 1, 1},
+         [] { return worldmap.tile[8][8].same_type(TILES_SPECIAL, 0) && !unit_at(8, 8) && player[1].unit[1].exists == 0; }},
+        {"a Mechanic takes a tank over", {NET_CLIENT_MECHCAP, 1, 6, 7}, NET_MECHANIC_CAPTURE,
+         [] {
+             unitstats[MECHANIC].name = "Mechanic";
+             ready_unit(1, MECHANIC, 6, 6);
+             ready_unit(2, TANK, 6, 7);
+         },
+         true, {NET_MECHANIC_CAPTURE, 1, 1, 6, 7},
+         [] { return unit_at(6, 7) && unit_at(6, 7)->owner == 1 && !unit_at(6, 6); }},
+        {"a Mechanic on an infantry", {NET_CLIENT_MECHCAP, 1, 7, 5}, NET_OHNOYOUDONT,
+         [] {
+             unitstats[MECHANIC].name = "Mechanic";
+             ready_unit(1, MECHANIC, 7, 6);
+         }},
+        {"unload of cargo slot 0", {NET_CLIENT_UNLOAD, 4, 4, 0, 4, 3}, NET_UNLOAD, [] { loaded_apc(); }, true,
+         {NET_UNLOAD, 4, 4, 0, 4, 3}, [] { return unit_at(4, 3) && unit_at(4, 3)->health == 7.0f; }},
+        {"unload of cargo slot 1", {NET_CLIENT_UNLOAD, 4, 4, 1, 3, 4}, NET_UNLOAD, [] { loaded_apc(); }, true,
+         {NET_UNLOAD, 4, 4, 1, 3, 4}, [] { return unit_at(3, 4) && unit_at(3, 4)->health == 5.0f; }},
+        {"unload onto a unit", {NET_CLIENT_UNLOAD, 4, 4, 0, 5, 4}, NET_OHNOYOUDONT,
+         [] {
+             loaded_apc();
+             ready_unit(2, INFANTRY, 5, 4);
+         }},
+        {"a teleport between teleporters", {NET_CLIENT_TELEPORT, 1, 12, 12}, NET_TELEPORT, [] { teleporters(); }, true,
+         {NET_TELEPORT, 1, 1, 12, 12}},
+        {"a teleport onto a unit", {NET_CLIENT_TELEPORT, 1, 12, 12}, NET_OHNOYOUDONT,
+         [] {
+             teleporters();
+             ready_unit(2, INFANTRY, 12, 12);
+         }},
         {"teleport off a plain tile", {NET_CLIENT_TELEPORT, 0, 9, 9}, NET_OHNOYOUDONT},
         {"mechanic capture by a tank", {NET_CLIENT_MECHCAP, 0, 7, 5}, NET_OHNOYOUDONT},
         {"unload of an empty carrier", {NET_CLIENT_UNLOAD, 5, 5, 0, 5, 6}, NET_OHNOYOUDONT},
@@ -119,11 +191,13 @@ TEST_F(HostAuthority, EachRequestGetsItsExactAnswer) {
         {"attack on nobody", {NET_CLIENT_ATTACK, 5, 5, 9, 9}, NET_OHNOYOUDONT},
         {"attack with another's unit", {NET_CLIENT_ATTACK, 7, 5, 5, 5}, NET_OHNOYOUDONT},
         {"surrender to oneself", {NET_CLIENT_SURRENDER, 1}, NET_OHNOYOUDONT},
-        {"surrender to nobody", {NET_CLIENT_SURRENDER, 255}, NET_PLAYER_SURRENDER},
+        {"surrender to nobody", {NET_CLIENT_SURRENDER, 255}, NET_PLAYER_SURRENDER, [] {}, true,
+         {NET_PLAYER_SURRENDER, 1, 255}, [] { return !player[1].playing; }},
         {"a malformed attack", {NET_CLIENT_ATTACK, 5, 5}, NET_OHNOYOUDONT},
         {"a tile off the map", {NET_CLIENT_NEWUNIT, TANK, 200, 2}, NET_OHNOYOUDONT},
         {"out of turn", {NET_CLIENT_ENDTURN}, NET_OHNOYOUDONT, [] { game->pturn = 2; }, false},
-        {"end of turn", {NET_CLIENT_ENDTURN}, NET_NEWTURN},
+        {"end of turn", {NET_CLIENT_ENDTURN}, NET_NEWTURN, [] {}, true, {NET_NEWTURN, 2},
+         [] { return game->pturn == 2 && game->new_turn; }},
     };
     for (const row& r : rows) {
         build_world();
@@ -139,12 +213,86 @@ TEST_F(HostAuthority, EachRequestGetsItsExactAnswer) {
         ASSERT_TRUE(waitMessage(client, link.clientSlot, answer)) << r.what;
         ASSERT_GT(answer.size(), 0u) << r.what;
         EXPECT_EQ(answer.getByte(0), r.answer) << r.what;
-        if (r.answer != NET_OHNOYOUDONT) continue;
+        if (r.answer != NET_OHNOYOUDONT) {
+            EXPECT_EQ(ids(answer), r.broadcast) << r.what;
+            EXPECT_TRUE(r.applied()) << r.what << ": not applied as the broadcast says";
+            continue;
+        }
         std::vector<int> expected = {NET_OHNOYOUDONT};
         if (r.echo) expected.insert(expected.end(), r.request.begin(), r.request.end());
         EXPECT_EQ(ids(answer), expected) << r.what;
         EXPECT_EQ(snapshot(), before) << r.what << ": a refusal changed the world";
     }
+}
+
+// The host fights an accepted attack once and broadcasts the outcome it applied.
+TEST_F(HostAuthority, AnAcceptedAttackIsFoughtOnHostAndItsOutcomeBroadcast) {
+    build_world();
+    unitstats[TANK].canhit = 1;  // land units
+    ready_unit(2, TANK, 5, 6);
+    global.netgame = true;
+    install_net_hooks();
+    CvBytes req = bytes({NET_CLIENT_ATTACK, 5, 5, 5, 6});
+    client.sendTCP(link.clientSlot, req);
+    CvBytes got;
+    ASSERT_TRUE(loopback::within2s([&] { return get_client_message(net.clientthread[0], got); }));
+    ASSERT_EQ(host_request(0, got), NET_APPLIED);
+    ASSERT_EQ(game->state, IN_BATTLE);
+    _unit* a = game->attacker;
+    _unit* d = game->defender;
+    ASSERT_TRUE(a && d);
+    int ticks = 0;
+    while (do_battle(a, d) != 0 && ticks < 1000) ++ticks;
+    ASSERT_LT(ticks, 1000) << "the battle never ended";
+
+    CvBytes answer;
+    ASSERT_TRUE(waitMessage(client, link.clientSlot, answer));
+    ASSERT_EQ(answer.getByte(0), NET_BATTLEDATA);
+    battleparams b;
+    std::string why;
+    ASSERT_TRUE(read_battledata(inflated(answer), b, why)) << why;
+    EXPECT_EQ(b.aloc.x, 5);
+    EXPECT_EQ(b.aloc.y, 5);
+    EXPECT_EQ(b.dloc.x, 5);
+    EXPECT_EQ(b.dloc.y, 6);
+    ASSERT_EQ(b.in_healths(0, _loc{5, 6}), 0) << "the defender's health after the attack";
+    EXPECT_FLOAT_EQ(b.get_health(0, _loc{5, 6}), d->exists == 1 ? d->health : 0.0f);
+    if (b.counter) EXPECT_FLOAT_EQ(b.get_health(1, _loc{5, 5}), a->health);
+    CvBytes more;
+    EXPECT_FALSE(loopback::within(200, [&] { return client.getMessage(link.clientSlot, more); }))
+        << "one battle, one broadcast";
+}
+
+// A client's computer player pays for a unit when it asks; the host's answer
+// settles the cash, and a refusal gives back what was paid.
+TEST_F(HostAuthority, ARefusedPurchaseOfTheComputerPlayerIsPaidBack) {
+    build_world();
+    net.server = false;
+    const int refused = refused_purchases();
+    const CvBytes refusal = [] {
+        CvBytes m, echo = bytes({NET_CLIENT_NEWUNIT, TANK, 3, 2});
+        pack_refusal(m, &echo);
+        return m;
+    }();
+
+    player[1].cash = 300;  // 1000 less the tank's 700
+    request_unit(1, TANK, 3, 2, 700);
+    EXPECT_TRUE(client_apply(refusal));
+    EXPECT_EQ(player[1].cash, 1000);
+    EXPECT_EQ(refused_purchases(), refused + 1);
+
+    EXPECT_TRUE(client_apply(refusal));
+    EXPECT_EQ(player[1].cash, 1000) << "a human's purchase was never paid for here";
+
+    player[1].cash = 300;
+    request_unit(1, TANK, 3, 2, 700);
+    CvBytes made;
+    pack_newunit(made, 1, TANK, 3, 2, 250);
+    EXPECT_TRUE(client_apply(made));
+    EXPECT_EQ(player[1].cash, 250) << "the host's figure";
+    EXPECT_TRUE(client_apply(refusal));
+    EXPECT_EQ(player[1].cash, 250) << "the unit was made: nothing to pay back";
+    EXPECT_EQ(refused_purchases(), refused + 1);
 }
 
 // What the host broadcast, applied on a client, makes the same world.
