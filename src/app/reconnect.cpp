@@ -159,7 +159,7 @@ void first_call() {
     if (net.hostnum == 4) {
         rs.nohost = true;
         set_cancel("Exit to Netplay Menu");
-    } else if (player[net.hostnum].controller == 0 || player[net.hostnum].controller == 1) {
+    } else if (net.hostnum == net.client_pnum || player[net.hostnum].controller == 0) {
         rs.client = false;
         become_host();
     } else {
@@ -283,7 +283,10 @@ int play_on() {
     }
     for (int j = net.hostnum + 1; j <= 3; ++j) {
         if (!player[j].playing) continue;
-        if (!clientconnected(j - 1)) player[j].controller = 1;
+        if (!clientconnected(j - 1)) {
+            player[j].controller = 1;
+            net.address[j].clear();
+        }
         send_fields(-1, NET_NEWCONTROLLER, {j, player[j].controller == 1 ? 3 : 2});
     }
     send_fields(-1, NET_RESUMEGAME, {});
@@ -375,8 +378,11 @@ bool read_new_host() {
     netfields f;
     std::string why;
     if (id == NET_RESUMEGAME) return true;
-    if (id == NET_NEWCONTROLLER && read_fields(id, NET_FROM_HOST, body, f, why) && f.v[0] != net.client_pnum)
+    if (id == NET_NEWCONTROLLER && read_fields(id, NET_FROM_HOST, body, f, why) && f.v[0] != net.client_pnum) {
         player[f.v[0]].controller = f.v[1];
+        // Played by the new host's computer: that seat's machine is gone.
+        if (f.v[1] == 3) net.address[f.v[0]].clear();
+    }
     return false;
 }
 
@@ -420,12 +426,17 @@ bool check_connections() {
 
 bool action_under_way(int state) { return state == UNIT_MOVING || state == IN_BATTLE || state == TELEPORT_ANIMATION; }
 
+// A seat whose player has a machine of its own, as every machine knows it:
+// this machine's, a human elsewhere, or a computer player run elsewhere from
+// an address of its own; a computer seat of a host has no address.
+bool has_machine(int j) {
+    const int c = player[j].controller;
+    return j == net.client_pnum || c == 0 || c == 2 || (c == 3 && !net.address[j].empty());
+}
+
 int elect_host(int from) {
-    for (int j = from + 1; j <= 3; ++j) {
-        if (j < 0 || !player[j].playing) continue;
-        // 0 and 2 are humans here and elsewhere; 1 and 3 computer players, who need no machine of their own.
-        if (player[j].controller == 0 || player[j].controller == 2) return j;
-    }
+    for (int j = std::max(from + 1, 0); j <= 3; ++j)
+        if (player[j].playing && has_machine(j)) return j;
     return 4;
 }
 

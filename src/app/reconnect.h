@@ -24,8 +24,8 @@ bool check_connections();
 bool action_under_way(int state);
 
 // The player after `from` who becomes the host: the next one still playing
-// and played by a human at some machine, which every machine agrees on; 4 when
-// there is none.
+// whose player has a machine of its own (a human, or a computer player run by
+// a client), which every machine agrees on; 4 when there is none.
 int elect_host(int from);
 
 // The waiting player (after the new host, played by a human elsewhere, not

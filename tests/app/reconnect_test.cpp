@@ -236,39 +236,38 @@ TEST_F(HostLosesClient, AMoveUnderWayEndsBeforeThePlayerLeaves) {
 
 // ---- The election --------------------------------------------------------
 
-// Each seat as every machine knows it: whether it plays, and whether a
-// human or a computer plays it.
+// Each seat as every machine knows it: whether it plays, whether a human or
+// a computer plays it, and whether it has a machine (an address) of its own:
+// a computer seat of the old host has none.
 struct seat {
-    bool playing;
-    bool human;
+    bool playing, human, machine;
 };
+constexpr seat H{true, true, true}, C{true, false, true}, HOSTS_C{true, false, false}, OUT{false, true, true};
 
-// The controller of seat j as machine m (the machine of seat m) sees it.
-int controller_seen(const seat* s, int j, int m) {
-    if (j == m) return s[j].human ? 0 : 1;
-    return s[j].human ? 2 : 3;
-}
-
-TEST_F(Reconnect, EveryMachineElectsTheSameNextHumanStillPlaying) {
+TEST_F(Reconnect, EveryMachineElectsTheSameNextPlayerWithAMachine) {
     struct row {
         const char* what;
         seat seats[4];
         int from, expected;
     };
     const row rows[] = {
-        {"the next player", {{true, true}, {true, true}, {true, true}, {true, true}}, 0, 1},
-        {"a computer seat is passed over", {{true, true}, {true, false}, {true, true}, {true, true}}, 0, 2},
-        {"a player out of the game is passed over", {{true, true}, {false, true}, {true, true}, {false, true}}, 0, 2},
-        {"a second loss goes on from the new host", {{true, false}, {true, true}, {true, true}, {true, true}}, 1, 2},
-        {"nobody after the old host", {{true, true}, {true, false}, {false, true}, {true, false}}, 0, 4},
-        {"the last seat lost", {{true, true}, {true, true}, {true, true}, {true, true}}, 3, 4},
+        {"the next player", {H, H, H, H}, 0, 1},
+        {"the old host's computer seat is passed over", {H, HOSTS_C, H, H}, 0, 2},
+        {"a player out of the game is passed over", {H, OUT, H, OUT}, 0, 2},
+        {"a client's computer seat has its machine", {H, C, H, H}, 0, 1},
+        {"a second loss goes on from the new host", {HOSTS_C, H, H, H}, 1, 2},
+        {"nobody after the old host", {H, HOSTS_C, OUT, HOSTS_C}, 0, 4},
+        {"the last seat lost", {H, H, H, H}, 3, 4},
     };
     for (const row& r : rows) {
         for (int m = 0; m < 4; ++m) {
-            if (m == r.from || !r.seats[m].playing) continue;  // the machines left
+            if (m == r.from || !r.seats[m].playing || !r.seats[m].machine) continue;  // the machines left
+            net.client_pnum = m;
             for (int j = 0; j < 4; ++j) {
-                player[j].playing = r.seats[j].playing;
-                player[j].controller = controller_seen(r.seats, j, m);
+                const seat& s = r.seats[j];
+                player[j].playing = s.playing;
+                player[j].controller = j == m ? (s.human ? 0 : 1) : (s.human ? 2 : 3);
+                net.address[j] = s.machine ? kHere : "";
             }
             EXPECT_EQ(elect_host(r.from), r.expected) << r.what << ", on the machine of player " << m;
         }
@@ -352,6 +351,7 @@ TEST_F(Reconnect, AChatConnectionWithoutItsGameConnectionIsClosed) {
 TEST_F(Reconnect, StopWaitingGivesTheMissingToTheComputer) {
     machine_of(1);
     player[3].controller = 3;  // the old host's computer seat
+    net.address[3].clear();
     screen();
     Peer cid;
     come_back(cid, 2);
@@ -439,8 +439,9 @@ TEST_F(Reconnect, AClientGivesUpWhenTheNewHostNeverAnswers) {
 
 TEST_F(Reconnect, AClientWithoutANewHostCanOnlyLeave) {
     machine_of(2);
-    player[1].controller = player[3].controller = 3;
-    player[2].controller = 3;  // this machine's player went to the old host's computer
+    player[1].controller = player[3].controller = 3;  // the old host's computer seats
+    net.address[1] = net.address[3] = "";
+    player[2].playing = false;  // this machine's player is out of the game
     screen();
     EXPECT_TRUE(shown("Error: There is no new host.  Can't continue the game."));
     EXPECT_TRUE(shown("Exit to Netplay Menu"));
@@ -457,9 +458,11 @@ protected:
         ASSERT_TRUE(init_networking());
         four_players();
         player[3].controller = 3;  // the old host's computer seat
+        net.address[3].clear();
     }
 };
 
+// Player 1 is a computer seat that its own machine runs: that machine hosts.
 TEST_F(TwoMachines, TheNextPlayerHostsAndTheOtherPlaysOnWithIt) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -468,6 +471,7 @@ TEST_F(TwoMachines, TheNextPlayerHostsAndTheOtherPlaysOnWithIt) {
         int r = 0;
         if (net.init(false)) {
             machine_of(2);
+            player[1].controller = 3;
             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
             while (r == 0 && std::chrono::steady_clock::now() < end) {
                 r = screen();
@@ -480,6 +484,7 @@ TEST_F(TwoMachines, TheNextPlayerHostsAndTheOtherPlaysOnWithIt) {
     }
     ASSERT_TRUE(net.init(false));
     machine_of(1);
+    player[1].controller = 1;
     screen_until([] { return clientconnected(1); }, 15000);
     screen();
     screen();
