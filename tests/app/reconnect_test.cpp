@@ -17,6 +17,7 @@
 #include "engine_util.h"
 #include "game_fixture.h"
 #include "net/netcodec.h"
+#include "net/netplay.h"
 #include "net/networking.h"
 #include "platform/input.h"
 
@@ -524,6 +525,61 @@ TEST_F(Reconnect, TheGameOfALostHostShowsTheChangeOfHostAndLeavesForTheNetworkSc
     input::set_mouse(300, 470, 0);
     EXPECT_EQ(tick(), SCREEN_NETWORK);
     EXPECT_TRUE(game->game_just_started);
+}
+
+TEST_F(Reconnect, AClientEndsTheMoveItPlaysThenPlaysOnWithTheNewHost) {
+    machine_of(2);
+    player[3].playing = false;
+    auto old_host = std::make_unique<netengine>();
+    old_host->setMaxConnections(6);
+    ASSERT_TRUE(old_host->initialize());
+    ASSERT_TRUE(old_host->enableTCPListen(NET_GAME_PORT));
+    net.thread = connectEngines(*old_host, *net.engine, NET_GAME_PORT).clientSlot;
+    unit(0, INFANTRY, 1, 1);
+    unit(1, INFANTRY, 2, 1);
+    _unit& tank = unit(2, TANK, 5, 5);
+    game->game_just_started = true;
+    tick();
+    game->state = NOTHING_HAPPENING;
+    game->new_turn = false;
+    CvBytes move;
+    pack_moveunit(move, NET_MOVEUNIT, 5, 5, {2, 2});
+    ASSERT_TRUE(client_apply(move));
+    old_host.reset();  // killed in the middle of the move
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (int i = 0; i < 400 && !queued_text("Lost connection to host"); ++i) tick();
+    ASSERT_TRUE(queued_text("Lost connection to host"));
+    EXPECT_EQ(tank.tiley, 7) << "the move ended first";
+    EXPECT_FALSE(tank.is_moving());
+
+    netengine host, hostchat;
+    for (netengine* e : {&host, &hostchat}) {
+        e->setMaxConnections(6);
+        ASSERT_TRUE(e->initialize());
+    }
+    ASSERT_TRUE(host.enableTCPListen(NET_GAME_PORT));
+    ASSERT_TRUE(hostchat.enableTCPListen(NET_CHAT_PORT));
+    int slot = -1;
+    for (int i = 0; i < 2000 && (slot < 0 || net.thread < 0 || net.chatthread < 0); ++i) {
+        tick();
+        for (int j = 0; j < 6; ++j) {
+            hostchat.acceptClient(j);
+            if (host.acceptClient(j)) slot = j;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_GE(slot, 0);
+    CvBytes resume;
+    resume.appendByte(NET_RESUMEGAME);
+    host.sendTCP(slot, resume);
+    for (int i = 0; i < 500 && queued_text("Lost connection to host"); ++i) {
+        EXPECT_EQ(tick(), SCREEN_GAME);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_FALSE(queued_text("Lost connection to host")) << "the game plays on";
+    EXPECT_EQ(game->state, NOTHING_HAPPENING);
+    EXPECT_EQ(net.hostnum, 1);
+    EXPECT_TRUE(host.isConnected(slot));
 }
 
 }  // namespace
