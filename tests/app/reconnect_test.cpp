@@ -141,6 +141,15 @@ protected:
         net.server = false;
     }
 
+    // A scripted new host: game and chat engines listening on the game's ports.
+    static void listen_as_host(netengine& game, netengine& chat) {
+        for (netengine* e : {&game, &chat}) {
+            e->setMaxConnections(6);
+            ASSERT_TRUE(e->initialize());
+        }
+        ASSERT_TRUE(game.enableTCPListen(NET_GAME_PORT));
+        ASSERT_TRUE(chat.enableTCPListen(NET_CHAT_PORT));
+    }
     // A returning machine connects game and chat to the new host, which the
     // screen ticks meanwhile, and says which player it is (-1: says nothing).
     void come_back(Peer& m, int number) {
@@ -229,7 +238,9 @@ TEST_F(HostLosesClient, AMoveUnderWayEndsBeforeThePlayerLeaves) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // gone before the move ends
     for (int i = 0; i < 500 && player[1].playing; ++i) {
         tick();
-        if (game->state == UNIT_MOVING) EXPECT_TRUE(player[1].playing) << "tick " << i;
+        if (game->state == UNIT_MOVING) {
+            EXPECT_TRUE(player[1].playing) << "tick " << i;
+        }
     }
     EXPECT_FALSE(player[1].playing);
     EXPECT_EQ(tank.tiley, 7) << "the move ended first";
@@ -398,12 +409,7 @@ TEST_F(Reconnect, AClientKeepsTryingUntilTheNewHostListens) {
     EXPECT_TRUE(shown("Attempting to connect to the new host..."));
     screen_for(1000);  // refused a few times meanwhile
     netengine host, hostchat;
-    for (netengine* e : {&host, &hostchat}) {
-        e->setMaxConnections(6);
-        ASSERT_TRUE(e->initialize());
-    }
-    ASSERT_TRUE(host.enableTCPListen(NET_GAME_PORT));
-    ASSERT_TRUE(hostchat.enableTCPListen(NET_CHAT_PORT));
+    ASSERT_NO_FATAL_FAILURE(listen_as_host(host, hostchat));
     int slot = -1;
     screen_until([&] {
         hostchat.acceptClient(0);
@@ -553,12 +559,7 @@ TEST_F(Reconnect, AClientEndsTheMoveItPlaysThenPlaysOnWithTheNewHost) {
     EXPECT_FALSE(tank.is_moving());
 
     netengine host, hostchat;
-    for (netengine* e : {&host, &hostchat}) {
-        e->setMaxConnections(6);
-        ASSERT_TRUE(e->initialize());
-    }
-    ASSERT_TRUE(host.enableTCPListen(NET_GAME_PORT));
-    ASSERT_TRUE(hostchat.enableTCPListen(NET_CHAT_PORT));
+    ASSERT_NO_FATAL_FAILURE(listen_as_host(host, hostchat));
     int slot = -1;
     for (int i = 0; i < 2000 && (slot < 0 || net.thread < 0 || net.chatthread < 0); ++i) {
         tick();
