@@ -11,7 +11,7 @@ play_packages=(
     libgtest-dev libbenchmark-dev libenet-dev
 )
 test_packages=(
-    xvfb xauth xdotool fonts-dejavu-core
+    xvfb xauth xdotool fonts-dejavu-core iproute2
     clang libclang-rt-14-dev
 )
 

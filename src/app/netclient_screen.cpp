@@ -132,11 +132,7 @@ void draw_rows(const client_screen& s) {
 int back_to_lobby(const std::string& why) {
     close_links();
     connectmsg = why;
-    if (lobby_up()) {
-        CvBytes msg;
-        addID(msg, "INLB");
-        net.lobbyengine->sendTCP(net.lobbythread, msg);
-    }
+    lobby_send("INLB");
     return NET_LOBBY;
 }
 

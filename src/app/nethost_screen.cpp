@@ -309,13 +309,14 @@ void computer_seats(host_screen& s) {
 
 // Step 14: the game stays listed on the lobby server.
 void keep_listed(host_screen& s) {
-    if (!lobby_up()) {
+    if (!lobby_connected()) {
         buffer_textout_right_ex(normal, "Error: Lost connection to server, your game won't be listed!", 750, 10,
                                 black(), 1.0f);
         return;
     }
-    CvBytes msg;
-    if (net.lobbyengine->getMessage(net.lobbythread, msg) && getID(msg) == "EPRT") {
+    std::string tag;
+    CvBytes body;
+    if (lobby_message(tag, body) && tag == "EPRT") {
         chat_line(s.chatbox,
                   "Warning: You don't seem to be available through ports 41136/41137.  This probably means nobody "
                   "will be able to connect to your game!");

@@ -4,6 +4,9 @@
 
 // One frame of the current network screen; the next main screen.
 int network();
+// One frame of the screen netstatus names, moving netstatus on; network()
+// runs it on a state of its own.
+int network_frame(int& netstatus);
 
 int net_serverconnect();    // connecting to the lobby server
 int net_lobby();            // the lobby: games, players, chat

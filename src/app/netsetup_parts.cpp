@@ -6,6 +6,7 @@
 #include "core/map.h"
 #include "core/ostrel.h"
 #include "core/player.h"
+#include "net/netlobby.h"
 #include "net/networking.h"
 #include "platform/color.h"
 #include "present/button.h"
@@ -13,8 +14,6 @@
 #include "present/listbox.h"
 #include "present/minimap.h"
 #include "present/textline.h"
-
-std::string connectmsg;
 
 namespace {
 
@@ -91,13 +90,8 @@ void chat_line(_listbox& box, const std::string& text) {
     box.scroll_to_end();
 }
 
-bool lobby_up() {
-    netengine* e = net.lobbyengine;
-    return e && net.lobbythread >= 0 && net.lobbythread < e->getMaxConnections() && e->isConnected(net.lobbythread);
-}
-
 void leave_lobby() {
-    if (lobby_up()) net.lobbyengine->disconnectHost(net.lobbythread);
+    if (lobby_connected()) net.lobbyengine->disconnectHost(net.lobbythread);
 }
 
 void stop_listening() {

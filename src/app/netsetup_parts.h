@@ -12,9 +12,6 @@ namespace ol {
 class Bitmap;
 }
 
-// The line the lobby screen shows once when a set-up screen returns to it.
-extern std::string connectmsg;
-
 // Rows of the seats are this far apart.
 inline int seat_row(int i) { return 116 * i; }
 
@@ -42,8 +39,6 @@ void init_setup_chat(_listbox& box, _textline& line, int w);
 // Adds a line to the box and shows the end.
 void chat_line(_listbox& box, const std::string& text);
 
-// The lobby server's connection is up.
-bool lobby_up();
 // Drops the lobby server's connection where it is up.
 void leave_lobby();
 // The game and chat engines stop taking connections.

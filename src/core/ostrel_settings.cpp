@@ -67,7 +67,7 @@ void load_global_settings() {
     global.AI_scroll_divider = alleg::get_config_int(kSettings, "AIscrolldivider", 2);
     global.battle_animation = alleg::get_config_int(kSettings, "battleanimation", 1);
     global.orignetname = network_name(alleg::get_config_string(kSettings, "netname", "Default"));
-    global.netlobby = alleg::get_config_string(kSettings, "netlobby", "lobby.quorvane.invalid");
+    global.netlobby = alleg::get_config_string(kSettings, "netlobby", "localhost");
     global.lastmap = alleg::get_config_string(kSettings, "lastmap", "");
 
     // Volumes outside 0..100 would be heard as silence or worse; keep them in range.

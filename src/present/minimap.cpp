@@ -63,17 +63,28 @@ void _minimap::create(const _map& from, bool defaultcolors) {
         bmp = new ol::Bitmap(l, h);
     }
 
-    ol::Canvas::SetTo(*bmp);
-    ol::Canvas::SetPixelWriteMode(0);
-    ol::Settings::RestoreOldProjection();
-    ol::Rect(0, 0, float(l), float(h)).Draw(ol::Rgba(0, 0, 0, 255));
-    const ol::Rgba white(255, 255, 255, 255);
     for (int y = 0; y < from.h; ++y)
         for (int x = 0; x < from.l; ++x) {
-            const _tile& t = from.tile[x][y];
             const int i = x + from.l * y;
-            data_set[i] = static_cast<signed char>(t.set);
-            data_num[i] = static_cast<signed char>(t.number);
+            data_set[i] = static_cast<signed char>(from.tile[x][y].set);
+            data_num[i] = static_cast<signed char>(from.tile[x][y].number);
+        }
+    paint_map_picture(*bmp, from.l, from.h, [&](int x, int y) {
+        const _tile& t = from.tile[x][y];
+        return map_picture_tile{t.set, t.number, t.owner};
+    }, defaultcolors);
+}
+
+void paint_map_picture(ol::Bitmap& bmp, int l, int h, const std::function<map_picture_tile(int, int)>& at,
+                       bool defaultcolors) {
+    ol::Canvas::SetTo(bmp);
+    ol::Canvas::SetPixelWriteMode(0);
+    ol::Settings::RestoreOldProjection();
+    ol::Rect(0, 0, float(3 * l), float(3 * h)).Draw(ol::Rgba(0, 0, 0, 255));
+    const ol::Rgba white(255, 255, 255, 255);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < l; ++x) {
+            const map_picture_tile t = at(x, y);
             ol::Rect(float(3 * x), float(3 * y), 3, 3).Draw(ol::Rgba(mapcolor(t.set, t.number, t.owner, defaultcolors), 255));
             if (t.set == TILES_BUILDINGS) {
                 const ol::Rgba edge = t.number <= 0 ? white : ol::Rgba(128, 128, 128, 255);

@@ -1,6 +1,8 @@
 // The minimap: the map at three pixels a tile, the unit dots and the view.
 #pragma once
 
+#include <functional>
+
 namespace ol {
 class Bitmap;
 }
@@ -33,3 +35,11 @@ struct _minimap {
 extern _minimap minimap;
 
 int mapcolor(int set, int num, int owner, bool defaultcolors);
+
+// Paints an l x h map into bmp at three pixels a tile, each tile as `at`
+// gives it; bmp must hold 3l x 3h pixels.
+struct map_picture_tile {
+    int set, number, owner;
+};
+void paint_map_picture(ol::Bitmap& bmp, int l, int h, const std::function<map_picture_tile(int, int)>& at,
+                       bool defaultcolors);

@@ -207,7 +207,7 @@ TEST_F(Checks, BrokenSettingsFilesAreRefused) {
         {{{"healthdepdraw = 1\n", "healthdepdraw = 0\n"}}, false, "healthdepdraw belongs to Infantry alone"},
         {{{"unit21 = Battleship\n", "unit21 = Battleship\nunit22 = Battleship\n"}}, false, "must be 22 unit types"},
         {{{"unit3 = Scout\n", "unit3 = -\n"}}, false, "must be 22 unit types"},
-        {{{"netlobby = lobby.quorvane.invalid\n", "netlobby = 192.0.2.1\n"}}, false, "must be a host name"},
+        {{{"netlobby = localhost\n", "netlobby = 192.0.2.1\n"}}, false, "must be a host name"},
         {{{"mousespeed = 2\n", "mousespeed=2\n"}}, false, "not of the form"},
         {{{"sfxvolume = 50\n", "sfxvolume = 80\n"}}, false, "not the default"},
         {{{"netname = Default\n", ""}}, false, "lacks \"netname\""},

@@ -1,6 +1,7 @@
 // Every reader of network play over whatever a peer may send: no input may
 // read past its body, write outside the world model's tables or end the
-// program. The first byte picks the reader, the rest is the body.
+// program. The first byte picks the reader, the rest is the body (and every
+// body is also read as the lobby server's list of games).
 #include <cstddef>
 #include <cstdint>
 
@@ -10,6 +11,7 @@
 #include "core/ostrel.h"
 #include "core/player.h"
 #include "net/battledata.h"
+#include "net/netlobby.h"
 #include "net/netcodec.h"
 #include "net/networkclient.h"
 #include "net/networkhost.h"
@@ -78,5 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     default: { std::string name; read_client_playerdata(body, name, why); break; }
     }
+    // The lobby's answer comes from another peer, the lobby server: every input is one.
+    CvBytes lobd = body;
+    get_lobby_data(lobd);
+    clear_gamelist();
     return 0;
 }
