@@ -92,7 +92,11 @@ bool LobbyServer::step() {
 
 void LobbyServer::takeNewClient(int slot, int64_t now) {
     Client& c = clients[static_cast<size_t>(slot)];
-    c = Client{};
+    // The slot's last connection ended unseen: it goes first.
+    if (c.present) {
+        log("left: " + who(slot));
+        forget(slot);
+    }
     c.present = true;
     c.address = engine.getRemoteAddr(slot);
     c.order = ++arrivals;
