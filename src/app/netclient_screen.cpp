@@ -4,6 +4,7 @@
 #include "app/netchat.h"
 #include "app/netscreens.h"
 #include "app/netsetup_parts.h"
+#include "core/fire.h"
 #include "core/logic.h"
 #include "core/map.h"
 #include "core/ostrel.h"
@@ -17,6 +18,7 @@
 #include "present/draw.h"
 #include "present/listbox.h"
 #include "present/mouse.h"
+#include "present/particle.h"
 #include "present/sound.h"
 #include "present/textline.h"
 
@@ -154,6 +156,9 @@ int start_game() {
     net.server = false;
     net.hostnum = 0;
     create_sidebars();
+    // The units that each new map cleared away queued their explosions.
+    boom.clear();
+    clear_particles();
     game->game_just_started = true;
     game->loaded_from_file = false;
     return NET_PLAY;

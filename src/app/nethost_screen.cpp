@@ -3,10 +3,10 @@
 #include <cstdio>
 
 #include "ai/ai_types.h"
+#include "app/gamestart.h"
 #include "app/netchat.h"
 #include "app/netscreens.h"
 #include "app/netsetup_parts.h"
-#include "core/beaches.h"
 #include "core/logic.h"
 #include "core/map.h"
 #include "core/ostrel.h"
@@ -38,6 +38,8 @@ struct host_screen {
     int oldsel = -1;   // the map-list row whose map is in the world; -1 forces a load
     int prevmap = 0;   // the row of the map the clients have
     bool map_ok = false;  // that map was read
+    bool browsed_sent = false;  // a client admitted while the list was open got the map it showed
+    bool resend_map = false;    // Cancel took that map back
     int colors[4] = {0, 1, 2, 3};
     int last_lobby_update = 5;
     _button plyrcycle[4], teamcycle[4], colorcycle[4];
@@ -119,18 +121,30 @@ void load_selected_ai(const host_screen& s) {
     if (m >= 0) load_ai(mapnames[size_t(m)]);
 }
 
+// Every client gets the map in the world; none is ready for it yet.
+void send_map_to_all() {
+    for (hostclient& c : clients) c.maploaded = c.ready = false;
+    broadcast_unreadyall();
+    broadcast_mapdata();
+}
+
 // Step 3 of a tick: the world follows the selected row.
 void follow_selection(host_screen& s) {
     const int row = s.mapbox.getsel();
-    if (row == s.oldsel) return;
-    const int m = selected_map(s);
-    s.map_ok = false;
-    if (m >= 0) {
-        const std::string path = "maps/" + mapnames[size_t(m)] + ".map";
-        s.map_ok = load_map(maplist[size_t(m)], path.c_str(), false);
-        rebuild_minimap();
+    if (row != s.oldsel) {
+        const int m = selected_map(s);
+        s.map_ok = false;
+        if (m >= 0) {
+            const std::string path = "maps/" + mapnames[size_t(m)] + ".map";
+            s.map_ok = load_map(maplist[size_t(m)], path.c_str(), false);
+            rebuild_minimap();
+        }
+        s.oldsel = row;
     }
-    s.oldsel = row;
+    if (s.resend_map) {
+        s.resend_map = false;
+        send_map_to_all();
+    }
 }
 
 void choose_map(host_screen& s) {
@@ -139,14 +153,16 @@ void choose_map(host_screen& s) {
     s.mapcancel.check();
     if (s.mapok.clicked()) {
         load_selected_ai(s);
-        for (hostclient& c : clients) c.maploaded = c.ready = false;
+        s.browsed_sent = false;
         s.prevmap = s.mapbox.getsel();
         s.changemap = false;
-        broadcast_unreadyall();
-        broadcast_mapdata();
+        send_map_to_all();
     } else if (s.mapcancel.clicked()) {
+        // A client admitted meanwhile has the map the list showed, not the clients' one.
+        s.resend_map = s.browsed_sent;
         s.mapbox.setsel(s.prevmap);
         s.changemap = false;
+        s.browsed_sent = false;
     }
 }
 
@@ -209,9 +225,9 @@ int start_game(host_screen& s) {
     gameoptions.time = -999;
     net.server = true;
     net.hostnum = 0;
-    create_sidebars();
-    get_connected_beaches();
-    get_teleports();
+    // The side panels, beaches and teleports of the map, and no explosion of
+    // the units the map changes cleared away.
+    prepare_game_start();
     broadcast_id(NET_GO);
     game->game_just_started = true;
     game->loaded_from_file = false;
@@ -240,7 +256,9 @@ void check_connections(host_screen& s) {
         // A seat still holding this slot belongs to a connection that has ended.
         for (int k = 0; k < NET_MAX_CLIENTS; ++k)
             if (net.clientthread[k] == i) client_gone(s, k--);
-        if (admit_client(i, s.colors) >= 0) refresh_rows(s);
+        if (admit_client(i, s.colors) < 0) continue;
+        s.browsed_sent = s.browsed_sent || (s.changemap && s.oldsel != s.prevmap);
+        refresh_rows(s);
     }
     for (int k = 0; k < NET_MAX_CLIENTS; ++k) {
         const int t = net.clientthread[k];
@@ -379,6 +397,7 @@ void build_screen(host_screen& s) {
     s.oldsel = -1;
     s.changemap = false;
     s.map_ok = false;
+    s.browsed_sent = s.resend_map = false;
     clients.clear();
     net.server = true;
     net.hostnum = 0;

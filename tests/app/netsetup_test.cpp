@@ -10,6 +10,7 @@
 #include "ai/ai_types.h"
 #include "app/netscreens.h"
 #include "app/netsetup_parts.h"
+#include "core/fire.h"
 #include "core/units.h"
 #include "front_end.h"
 #include "loopback.h"
@@ -152,6 +153,7 @@ protected:
         NetSetup::SetUp();
         // The host reads its rules from the settings file.
         ASSERT_NO_FATAL_FAILURE(use_shipped_content(QV_SOURCE_DIR));
+        std::filesystem::remove_all("maps");  // two maps of our own, rows 0 and 1 of the list
         write_file("maps/Duel.map", map_text(20, 18, 2, {{{1, 1}, 400}, {{18, 16}, 400}}, {{2, 2, INFANTRY, 0}}));
         write_file("maps/Trio.map", map_text(20, 18, 3, {{{1, 1}, 400}, {{18, 16}, 400}, {{9, 9}, 400}},
                                             {{2, 2, INFANTRY, 0}, {3, 2, TANK, 0}, {9, 8, TANK, 2}}));
@@ -198,6 +200,17 @@ protected:
         ASSERT_TRUE(pump_until([&] { return p.count(answer) > had; })) << netid_name(id);
     }
     void mouse_tick(int x, int y, int button = 1) { click(x, y, [this] { return tick(); }, button); }
+    bool shows_part(const std::string& part) {
+        for (const std::string& t : texts())
+            if (t.find(part) != std::string::npos) return true;
+        return false;
+    }
+    std::string map_sent(const Peer& p) {
+        netmapdata m;
+        std::string why;
+        EXPECT_TRUE(read_mapdata(p.last(NET_MAPDATA), m, why)) << why;
+        return m.name;
+    }
     bool start_offered() {
         mouse_at(799, 599, 0);
         tick();
@@ -325,6 +338,7 @@ TEST_F(HostScreen, AComputerSeatCompletesTheMapAndStartHandsTheSeatsToTheGame) {
     EXPECT_EQ(global.lastmap, "(3P) Trio");
     EXPECT_TRUE(game->game_just_started);
     EXPECT_FALSE(game->loaded_from_file);
+    EXPECT_TRUE(boom.empty()) << "no explosion of the units the map changes cleared";
     // The starting units carry the armies their seats start with.
     for (const _unit& u : player[0].unit)
         if (u.exists == 1) {
@@ -356,10 +370,101 @@ TEST_F(HostScreen, ALeavingClientsSeatGoesAndAKickedOneFollows) {
     EXPECT_EQ(player[1].name, "Cy");
     EXPECT_EQ(net.clientthread[0], bslot);
     EXPECT_EQ(net.clientthread[1], -1);
+    mouse_at(799, 599, 0);
+    tick();  // the chat box is drawn before the connections are looked at
+    EXPECT_TRUE(shows_part("Player Bo has left the game (Player 2 disconnected)"));
 
     mouse_tick(300, 218);  // "Kick!" of seat 1
     ASSERT_TRUE(pump_until([&] { return clients.empty() && !b->game.isConnected(b->slot); }));
+    EXPECT_TRUE(shows_part("Cy has been shown the door (Player 2 kicked)"));
     EXPECT_FALSE(player[1].playing);
+}
+
+TEST_F(HostScreen, ComputerSeatsCountAgainstTheThreeSoAFurtherClientIsTurnedAway) {
+    mouse_tick(300, 218);        // "Toggle AI" of seat 1
+    mouse_tick(300, 218 + 116);  // and of seat 2
+    ASSERT_EQ(clients.size(), 2u);
+    ASSERT_NO_FATAL_FAILURE(join(*a, "Bo"));
+    ASSERT_TRUE(b->connect());
+    // Closed at once: during the handshake or right after it.
+    ASSERT_TRUE(pump_until([&] { return b->slot < -1 || (b->slot >= 0 && !b->game.isConnected(b->slot)); }));
+    EXPECT_FALSE(b->has(NET_ASK_PLAYERDATA)) << "nothing is sent to it";
+    EXPECT_EQ(clients.size(), 3u);
+    EXPECT_EQ(player[3].name, "Bo");
+    EXPECT_TRUE(a->game.isConnected(a->slot));
+
+    // Toggle AI on the first computer seat removes it; the others move up.
+    mouse_tick(300, 218);
+    ASSERT_EQ(clients.size(), 2u);
+    EXPECT_TRUE(clients[0].isai);
+    EXPECT_EQ(player[2].name, "Bo");
+}
+
+TEST_F(HostScreen, TheMapListOpenHoldsOptionsAndStartBackAndOnlyOkChangesTheClientsMap) {
+    ASSERT_NO_FATAL_FAILURE(join(*a, "Bo"));
+    ASSERT_NO_FATAL_FAILURE(ask(*a, NET_CLIENTREADY, {1}, NET_CLIENTREADY));
+    mouse_tick(400, 549);  // "Change map"
+    mouse_tick(400, 416);  // row 0: (2P) Duel
+    mouse_at(799, 599, 0);
+    tick();
+    EXPECT_EQ(worldmap.get_name(), "(2P) Duel") << "the host sees the map it points at";
+    EXPECT_FALSE(shows_part("Starting Cash"));
+    EXPECT_FALSE(shows("Start!"));
+
+    // A client that joins meanwhile is sent the map in the world.
+    ASSERT_NO_FATAL_FAILURE(join(*b, "Cy"));
+    EXPECT_EQ(map_sent(*b), "(2P) Duel");
+    a->got.clear();
+    b->got.clear();
+    mouse_tick(478, 588);  // Cancel
+    ASSERT_TRUE(pump_until([&] { return b->has(NET_MAPDATA) && a->has(NET_MAPDATA); }));
+    EXPECT_EQ(worldmap.get_name(), "(3P) Trio");
+    EXPECT_EQ(map_sent(*b), "(3P) Trio") << "Cancel takes the shown map back from whoever was sent it";
+    EXPECT_EQ(b->ids(), (std::vector<int>{NET_UNREADYALL, NET_MAPDATA}));
+
+    ASSERT_NO_FATAL_FAILURE(ask(*a, NET_CLIENTREADY, {1}, NET_CLIENTREADY));
+    a->got.clear();
+    mouse_tick(400, 549);
+    mouse_tick(400, 416);
+    mouse_tick(388, 588);  // OK
+    ASSERT_TRUE(pump_until([&] { return a->has(NET_MAPDATA); }));
+    EXPECT_EQ(a->ids(), (std::vector<int>{NET_UNREADYALL, NET_MAPDATA})) << "no NET_MAPCHANGE before a broadcast map";
+    EXPECT_EQ(map_sent(*a), "(2P) Duel");
+    EXPECT_FALSE(clients[0].ready || clients[0].maploaded);
+    EXPECT_EQ(global.lastmap, "(3P) Trio") << "kept until a game starts";
+    EXPECT_TRUE(shows("Too many players for this map."));
+}
+
+TEST_F(HostScreen, TheGameIsListedOnTheLobbyServerUntilTheHostLeavesIt) {
+    mouse_at(799, 599, 0);
+    tick();
+    EXPECT_TRUE(shows("Error: Lost connection to server, your game won't be listed!"));
+    netengine lobby;
+    ASSERT_TRUE(lobby.initialize());
+    ASSERT_TRUE(lobby.enableTCPListen(NET_LOBBY_PORT));
+    ASSERT_TRUE(net.lobbyengine->connectToHost("127.0.0.1", NET_LOBBY_PORT));
+    int index = -1, slot = -1;
+    ASSERT_TRUE(loopback::within(5000, [&] {
+        if (net.lobbythread < 0) net.lobbythread = net.lobbyengine->checkConnection(index);
+        for (int i = 0; i < lobby.getMaxConnections(); ++i)
+            if (lobby.acceptClient(i)) slot = i;
+        return net.lobbythread >= 0 && slot >= 0;
+    }));
+    std::vector<std::string> tags;
+    ASSERT_TRUE(pump_until([&] {
+        CvBytes m;
+        if (lobby.getMessage(slot, m)) tags.push_back(getID(m));
+        return !tags.empty();
+    }));
+    EXPECT_EQ(tags, (std::vector<std::string>{"GUPD"}));
+    CvBytes eprt;
+    addID(eprt, "EPRT");
+    lobby.sendTCP(slot, eprt);
+    ASSERT_TRUE(pump_until([&] { return shows_part("make sure those ports are forwarded"); }));
+    EXPECT_FALSE(shows_part("Lost connection to server"));
+
+    mouse_tick(50, 585);  // Back leaves the lobby too
+    EXPECT_TRUE(loopback::within2s([&] { return !lobby.isConnected(slot); }));
 }
 
 // ---- The client's screen ------------------------------------------------
@@ -543,6 +648,7 @@ TEST_F(ClientScreen, FollowsTheHostsFirstMessagesAndAsksForItsOwnSeat) {
     EXPECT_FALSE(net.server);
     EXPECT_EQ(gameoptions.time, -999);
     EXPECT_TRUE(game->game_just_started);
+    EXPECT_TRUE(boom.empty());
     for (const _player& p : player) EXPECT_EQ(p.cash, 15000);
 }
 
