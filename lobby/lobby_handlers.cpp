@@ -101,6 +101,11 @@ void LobbyServer::onListRequest(int slot, CvBytes& body, int64_t) {
         refuse(slot, "a \"QLOB\" whose list of held games does not add up");
         return;
     }
+    // Every host lists one game: nobody can hold more than there are clients.
+    if (held.size() > clients.size()) {
+        refuse(slot, "a \"QLOB\" that holds " + std::to_string(held.size()) + " games, more than can be listed");
+        return;
+    }
     const Misbehaviour& m = options.misbehave;
     if (m.badList)
         send(slot, badLobbyAnswer(badAnswers++ % kBadAnswers, listedGames(), lobbyPlayers()));

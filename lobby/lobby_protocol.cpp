@@ -10,7 +10,9 @@ namespace lobby {
 namespace {
 
 constexpr uint32_t kTagLength = 4;
-constexpr int kCompressionLevel = 9;
+// Any level inflates the same. Level 9 takes some 100 ms for a list of 50
+// large maps where level 6 takes 6 ms and makes it a tenth larger.
+constexpr int kListLevel = 6;
 
 void appendShortText(CvBytes& out, const std::string& s) {
     const std::string cut = s.substr(0, 255);
@@ -70,8 +72,8 @@ CvBytes tagged(const char* tag, const std::string& body) {
     return m;
 }
 
-CvBytes taggedCompressed(const char* tag, CvBytes body) {
-    body.compress(kCompressionLevel);
+CvBytes taggedCompressed(const char* tag, CvBytes body, int level) {
+    body.compress(level);
     CvBytes m = tagged(tag);
     m.append(body);
     return m;
@@ -107,7 +109,7 @@ CvBytes lobbyAnswer(const std::vector<ListedRef>& games, const std::vector<HeldG
                     const std::vector<std::string>& players) {
     size_t fullLimit = games.size();
     for (;;) {
-        CvBytes m = taggedCompressed("LOBD", answerBody(games, held, players, fullLimit));
+        CvBytes m = taggedCompressed("LOBD", answerBody(games, held, players, fullLimit), kListLevel);
         if (m.size() <= CV_MAX_MESSAGE || fullLimit == 0) return m;
         fullLimit /= 2;
     }
@@ -150,7 +152,7 @@ CvBytes badLobbyAnswer(int variant, const std::vector<ListedRef>& games, const s
         break;
     }
     }
-    return taggedCompressed("LOBD", body);
+    return taggedCompressed("LOBD", body, kListLevel);
 }
 
 }  // namespace lobby

@@ -16,8 +16,8 @@ constexpr int kDefaultPort = 41135;
 // Cuts the tag off the front; false when the message is shorter than a tag.
 bool takeTag(CvBytes& message, std::string& tag);
 CvBytes tagged(const char* tag, const std::string& body = "");
-// The tag in plain, the body compressed at level 9.
-CvBytes taggedCompressed(const char* tag, CvBytes body);
+// The tag in plain, the body compressed (the game compresses at level 9).
+CvBytes taggedCompressed(const char* tag, CvBytes body, int level = 9);
 
 // One game a client says it holds, by name and the CRC-32 of its wire form.
 struct HeldGame {

@@ -243,6 +243,11 @@ void install_ai_network() {
     };
 }
 
+void agree_on_unit_slots(int plyr) {
+    if (!global.netgame || plyr < 0 || plyr > 3) return;
+    if (player[plyr].controller == 1 || player[plyr].controller == 3) player[plyr].sort_units();
+}
+
 void reset_ai_turn() {
     forget_unit_requests();
     turn = turn_state();

@@ -17,5 +17,9 @@ void ai_teleport(_unit* u, _loc dest);
 // Network games: the host's purchases are told to its clients, a client's
 // are asked of its host.
 void install_ai_network();
+// A computer seat's turn sorts its unit slots, and network messages name
+// units by slot: in a network game every machine sorts that seat's slots as
+// the turn starts, so the slots agree whichever machine runs the seat.
+void agree_on_unit_slots(int plyr);
 // Forgets any turn under way, its battle and its teleport: a new game starts.
 void reset_ai_turn();

@@ -232,6 +232,7 @@ int logic() {
     if (game->new_turn && game->state != TIME_UP_INDICATOR) {
         ostdebug("New turn");
         init_logic();
+        agree_on_unit_slots(game->pturn);
         if (!global.netgame) debug_savegame();
         game->new_turn = false;
     }

@@ -1,6 +1,5 @@
 // The lobby screen: the listed games a page at a time, the players, the chat,
 // and hosting or joining a game; and the listed game's tile with its map picture.
-#include <algorithm>
 
 #include "app/netscreens.h"
 #include "core/ostrel.h"

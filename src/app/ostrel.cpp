@@ -115,8 +115,9 @@ int run_screen(int s) {
     case SCREEN_HELP: return helpscreen();
     case SCREEN_NETWORK: {
         int next = network();
-        if (next != SCREEN_NETWORK) {
-            // The host may have replaced these; the local file is the truth again.
+        // A network game is played with the host's rules, which a client was sent;
+        // anywhere else the local file is the truth again.
+        if (next != SCREEN_NETWORK && next != SCREEN_GAME) {
             load_army_settings();
             load_unit_settings();
         }

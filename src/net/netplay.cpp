@@ -291,11 +291,12 @@ struct unit_request {
 std::vector<unit_request> unit_requests;
 int refused_count = 0;
 
-// Takes the request of that unit out of the waiting ones; false when none waits.
-bool take_request(int type, int x, int y, unit_request& out) {
+// Takes the request of that unit (for plyr, or anyone with -1) out of the
+// waiting ones; false when none waits.
+bool take_request(int plyr, int type, int x, int y, unit_request* out = nullptr) {
     for (auto it = unit_requests.begin(); it != unit_requests.end(); ++it)
-        if (it->type == type && it->x == x && it->y == y) {
-            out = *it;
+        if ((plyr == -1 || it->plyr == plyr) && it->type == type && it->x == x && it->y == y) {
+            if (out) *out = *it;
             unit_requests.erase(it);
             return true;
         }
@@ -306,7 +307,7 @@ bool take_request(int type, int x, int y, unit_request& out) {
 void refund(const CvBytes& echo) {
     unit_request r{};
     if (echo.size() < 4 || echo.getByte(0) != NET_CLIENT_NEWUNIT ||
-        !take_request(echo.getByte(1), echo.getByte(2), echo.getByte(3), r))
+        !take_request(-1, echo.getByte(1), echo.getByte(2), echo.getByte(3), &r))
         return;
     player[r.plyr].cash += r.paid;
     ++refused_count;
@@ -339,8 +340,7 @@ bool apply_fields(int id, const CvBytes& body) {
         game->state = NOTHING_HAPPENING;
         return true;
     case NET_NEWUNIT: {
-        unit_request done{};
-        take_request(f.v[1], f.v[2], f.v[3], done);
+        take_request(p, f.v[1], f.v[2], f.v[3]);
         _player& pl = player[p];
         if (pl.create_unit(f.v[1], f.v[2], f.v[3], p) < 0) {
             ostdebug("ERROR! The server said to create a new unit, but I couldn't!");

@@ -10,6 +10,7 @@
 #include "net/netcodec.h"
 #include "net/networking.h"
 #include "platform/color.h"
+#include "platform/random.h"
 
 std::vector<hostclient> clients;
 
@@ -310,6 +311,50 @@ void announce_army(int p, int* colors) {
     broadcast_fields(NET_PLAYERTINT, {p, player[p].tintcolor});
 }
 
+}  // namespace
+
+void host_step_army(int p, int step, int* colors) {
+    if (p < 0 || p > 3) return;
+    int& n = player[p].number;
+    n += step;
+    if (n >= NUM_ARMIES) n = -1;
+    if (n < -1) n = NUM_ARMIES - 1;
+    set_character(p);
+    announce_army(p, colors);
+}
+
+void host_step_team(int p, int step) {
+    if (p < 0 || p > 3) return;
+    int& t = player[p].team;
+    t += step;
+    if (t > 4) t = 1;
+    if (t < 1) t = 4;
+    broadcast_unreadyall();
+    broadcast_fields(NET_PLAYERTEAM, {p, t});
+}
+
+bool host_step_tint(int p, int step, int* colors) {
+    if (p < 0 || p > 3 || player[p].number == -1) return false;
+    colors[p] += step;
+    if (colors[p] < 0) colors[p] = 3;
+    net_assign_tintcolor(p, colors);
+    broadcast_fields(NET_PLAYERTINT, {p, player[p].tintcolor});
+    return true;
+}
+
+void host_random_army(int p, int* colors) {
+    if (p < 0 || p > 3) return;
+    player[p].number = qv_rand() % NUM_ARMIES;
+    set_character(p);
+    // The host's own seat starts its search at the first shade.
+    colors[p] = p == 0 ? 0 : colors[p] + 1;
+    net_assign_tintcolor(p, colors);
+    broadcast_fields(NET_CHARACTER, {p, player[p].number});
+    broadcast_fields(NET_PLAYERTINT, {p, player[p].tintcolor});
+}
+
+namespace {
+
 void bad_name(int s) {
     hostclient& c = clients[size_t(s)];
     if (++c.baddata > NET_MAX_BADDATA) disconnect(net.clientthread[s]);
@@ -319,7 +364,6 @@ void bad_name(int s) {
 // The request's effect on seat p of entry s; false when it changed nothing.
 bool apply_request(int s, int id, const netfields& f, const CvBytes& body, int* colors) {
     const int p = seat_of(s);
-    _player& seat = player[p];
     switch (id) {
     case NET_PLAYERDATA:
         if (!load_client_playerdata(p, body)) {
@@ -330,20 +374,12 @@ bool apply_request(int s, int id, const netfields& f, const CvBytes& body, int* 
         send_playerdata_to_all();
         return true;
     case NET_CHARACTER:
-        if (++seat.number >= NUM_ARMIES) seat.number = -1;
-        set_character(p);
-        announce_army(p, colors);
+        host_step_army(p, 1, colors);
         return true;
     case NET_CLIENT_TINTCYCLE:
-        if (seat.number == -1) return false;
-        ++colors[p];
-        net_assign_tintcolor(p, colors);
-        broadcast_fields(NET_PLAYERTINT, {p, seat.tintcolor});
-        return true;
+        return host_step_tint(p, 1, colors);
     case NET_PLAYERTEAM:
-        if (++seat.team > 4) seat.team = 1;
-        broadcast_unreadyall();
-        broadcast_fields(NET_PLAYERTEAM, {p, seat.team});
+        host_step_team(p, 1);
         return true;
     case NET_MAPLOADED:
         clients[size_t(s)].maploaded = true;

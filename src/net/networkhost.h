@@ -67,6 +67,15 @@ void check_lost_clients(int* colors);
 // or a flag changed (the screen redraws the rows). A bad message is logged
 // and refused.
 bool host_client_message(int s, CvBytes& msg, int* colors);
+// Seat p's army, team or tint one step on (or back), announced to every
+// client; a new army or team clears every ready flag, a tint does not. A
+// seat without army has no tint to step (false).
+void host_step_army(int p, int step, int* colors);
+void host_step_team(int p, int step);
+bool host_step_tint(int p, int step, int* colors);
+// At the start: an army drawn for seat p, which had none, and a free tint,
+// both announced.
+void host_random_army(int p, int* colors);
 // NET_OHNOYOUDONT with the refused message behind it, to client entry s.
 void refuse_client(int s, const CvBytes& msg);
 

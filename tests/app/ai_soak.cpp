@@ -12,10 +12,10 @@
 #include <sstream>
 
 #include "ai/ai_types.h"
-#include "app/gamestart.h"
 #include "core/beaches.h"
 #include "core/map.h"
 #include "shipped_content.h"
+#include "shipped_game.h"
 
 namespace game_test {
 namespace {
@@ -60,22 +60,8 @@ TEST_F(AiSoak, ComputerPlayersPlayTheShippedMaps) {
     const int turns = soak_turns();
     for (const std::string& name : soak_maps()) {
         SCOPED_TRACE(name);
-        for (_player& p : player) p.reset();
-        ASSERT_TRUE(load_map(name, ("maps/" + name + ".map").c_str(), true)) << name;
-        for (int i = 0; i < 4; ++i) {
-            player[i].controller = 1;
-            player[i].number = i % 3;
-            player[i].team = i;
-            player[i].cash = 5000;
-            player[i].reapply_unitstats();
-        }
-        gameoptions.reset();
-        gameoptions.time = NO_TIME_LIMIT;
-        game->techlevel = 3;
-        game->cashturns = 10;
-        game->loaded_from_file = false;
-        game->game_just_started = true;
-        prepare_game_start();
+        ASSERT_TRUE(start_shipped_game(name)) << name;
+        for (_player& p : player) p.controller = 1;
 
         int turn = 0, in_turn = 0, last = -1;
         bool won = false;

@@ -48,6 +48,12 @@ struct ScriptedLobby {
         b.appendString(text);
         send(tag, b);
     }
+    // A message too short to hold a tag.
+    void send_raw(const std::string& bytes) {
+        CvBytes b;
+        b.appendString(bytes);
+        e.sendTCP(slot, b);
+    }
     int count(const std::string& tag) const {
         int n = 0;
         for (const auto& m : got) n += m.first == tag;
@@ -292,7 +298,7 @@ TEST_F(NetScreens, TheLobbyAnswersTheServersQuestionsAndDropsWhatIsNotForIt) {
     lobby.send("QNAM");
     lobby.send("QVER");
     lobby.send("EPRT");
-    lobby.send("XY");
+    lobby.send_raw("XY");
     ASSERT_TRUE(lobby_sends("CVER", 2));
     EXPECT_EQ(lobby.last("NAME"), "Ann") << "the configured name";
     EXPECT_EQ(lobby.last("CVER"), "1.1.00");

@@ -1,6 +1,7 @@
 // The list of games and players: what a host lists, what others see of it,
 // keep markers for what they hold, and when a game goes.
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -168,6 +169,51 @@ TEST(LobbyList, ChatReachesEveryoneInTheLobbyButNotHostsOrThoseWhoJoined) {
     EXPECT_EQ(listener.nextText(), "TEXT Tal: hi all");
     EXPECT_EQ(host.nextText(200), "");
     EXPECT_EQ(joined.nextText(200), "");
+}
+
+TEST(LobbyList, AListTooLargeForOneMessageComesOverSeveralAnswers) {
+    // Thirty large maps whose tiles do not compress: some 150 kB, where one
+    // message carries 64 kB.
+    constexpr int kHosts = 30;
+    lobby::LobbyOptions o;
+    o.maxClients = kHosts + 4;
+    RunningLobby lobbyd(o);
+    std::vector<std::unique_ptr<LobbyPeer>> hosts;
+    unsigned seed = 3;
+    for (int i = 0; i < kHosts; ++i) {
+        hosts.push_back(std::make_unique<LobbyPeer>(lobbyd.port));
+        hosts.back()->login("Host " + std::to_string(i));
+        WireGame g = hostedGame("Map " + std::to_string(i), 1, 50, 50);
+        for (int8_t& t : g.sets) t = static_cast<int8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+        for (int8_t& t : g.numbers) t = static_cast<int8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+        hosts.back()->send(gameUpdate(g));
+    }
+    ASSERT_TRUE(lobbyd.loggedTimes("game listed", kHosts));
+    LobbyPeer viewer(lobbyd.port);
+    viewer.login("View");
+    // The game keeps what is marked kept and takes what comes in full.
+    std::vector<WireGame> held;
+    int answers = 0;
+    while (held.size() < kHosts && answers < 10) {
+        std::vector<lobby::HeldGame> marks;
+        for (const WireGame& g : held) marks.push_back(heldFrom(g));
+        LobbyList l;
+        ASSERT_TRUE(askList(viewer, l, marks)) << "answer " << answers;
+        ++answers;
+        std::vector<WireGame> next;
+        for (const LobbyList::Entry& e : l.entries) {
+            if (!e.kept) {
+                next.push_back(e.game);
+                continue;
+            }
+            for (const WireGame& g : held)
+                if (g.name == e.name) next.push_back(g);
+        }
+        ASSERT_GE(next.size(), held.size()) << "a held game was left out";
+        held = next;
+    }
+    EXPECT_EQ(held.size(), static_cast<size_t>(kHosts));
+    EXPECT_GT(answers, 1);
 }
 
 TEST(LobbyList, ARenamedHostsGameTakesItsNewName) {

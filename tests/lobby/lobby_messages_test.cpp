@@ -85,6 +85,14 @@ CvBytes withBody(const char* tag, const loopback::Bytes& body) {
     return m;
 }
 
+CvBytes manyHeld(int n) {
+    std::vector<lobby::HeldGame> held;
+    for (int i = 0; i < n; ++i) held.push_back({"game " + std::to_string(i), 0});
+    CvBytes m = lobby::tagged("QLOB");
+    m.append(lobby::heldGamesBody(held));
+    return m;
+}
+
 // A host's update whose wire form was changed after it was written.
 CvBytes brokenUpdate(const std::function<void(loopback::Bytes&)>& change) {
     CvBytes wire;
@@ -124,6 +132,7 @@ TEST(LobbyMessages, ABadMessageDropsItsSenderAloneAndIsLogged) {
          "does not add up"},
         {"a held list of 65535 with nothing behind", true, withBody("QLOB", {0xff, 0xff}), "does not add up"},
         {"a held name past the end", true, withBody("QLOB", {0, 1, 9, 'A', 0, 0, 0, 0}), "does not add up"},
+        {"more held games than can be listed", true, manyHeld(41), "holds 41 games, more than can be listed"},
         {"a game update that is no zlib stream", true, lobby::tagged("GUPD", "plain text"), "no zlib stream"},
         {"an empty game update", true, lobby::tagged("GUPD"), "no zlib stream"},
         {"five players", true, brokenUpdate([](loopback::Bytes& b) { b[0] = 5; }), "no listed game"},

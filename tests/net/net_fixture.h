@@ -10,6 +10,18 @@
 
 namespace nettest {
 
+// Starts hosting on a free port and connects `client` to the host.
+inline void host_and_connect(netengine& client, Link& link) {
+    ASSERT_TRUE(net.init(true));
+    ASSERT_TRUE(client.setMaxConnections(2));
+    ASSERT_TRUE(client.initialize());
+    const int port = listenOnFreePort(*net.engine);
+    ASSERT_GT(port, 0);
+    link = connectEngines(*net.engine, client, port);
+    ASSERT_GE(link.serverSlot, 0);
+    ASSERT_GE(link.clientSlot, 0);
+}
+
 class NetWorld : public world::World {
 protected:
     void SetUp() override {
@@ -23,18 +35,6 @@ protected:
         net = _netstuff();
         clients.clear();
         World::TearDown();
-    }
-
-    // Starts hosting on a free port and connects `client` to the host.
-    static void host_and_connect(netengine& client, Link& link) {
-        ASSERT_TRUE(net.init(true));
-        ASSERT_TRUE(client.setMaxConnections(2));
-        ASSERT_TRUE(client.initialize());
-        const int port = listenOnFreePort(*net.engine);
-        ASSERT_GT(port, 0);
-        link = connectEngines(*net.engine, client, port);
-        ASSERT_GE(link.serverSlot, 0);
-        ASSERT_GE(link.clientSlot, 0);
     }
 
     // A message without its identifier.

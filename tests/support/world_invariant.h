@@ -1,7 +1,8 @@
 // The tile/unit invariant of the world model: every existing unit's tile
 // names it (or an own unit moving over it), and every tile's unit reference
 // names an existing unit standing there, a killed one whose explosion is
-// still to play, or the one the computer player's teleport hides.
+// still to play, or the one a teleport (the computer player's or the game's
+// own animation) hides.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <sstream>
 
 #include "core/fire.h"
+#include "core/logic.h"
 #include "core/map.h"
 #include "core/player.h"
 #include "core/units.h"
@@ -42,8 +44,9 @@ inline ::testing::AssertionResult world_invariant() {
                 if (u->tilex != x || u->tiley != y)
                     bad << "tile " << x << "," << y << " names unit " << ref << " standing at " << u->tilex << ","
                         << u->tiley << "; ";
-            } else if (!explosion_pending_at(x, y) && !ai_unit_animating) {
-                // The computer player's teleport hides its unit on purpose.
+            } else if (!explosion_pending_at(x, y) && !ai_unit_animating &&
+                       !(game && game->state == TELEPORT_ANIMATION)) {
+                // A teleport hides its unit on purpose.
                 bad << "tile " << x << "," << y << " names the gone unit " << ref << "; ";
             }
         }

@@ -1,0 +1,36 @@
+// A game on a shipped map about to start, as the computer-player runs set it up.
+#pragma once
+
+#include <string>
+
+#include "app/gamestart.h"
+#include "core/logic.h"
+#include "core/map.h"
+#include "core/player.h"
+#include "menus/gameoptions.h"
+
+namespace game_test {
+
+// Every seat of the map plays army i % 3 on a team of its own with 5000 in
+// cash; tech level 3, ten turns of derrick income, no time limit. The caller
+// says who controls each seat. False when the map can't be read.
+inline bool start_shipped_game(const std::string& name) {
+    for (_player& p : player) p.reset();
+    if (!load_map(name, ("maps/" + name + ".map").c_str(), true)) return false;
+    for (int i = 0; i < 4; ++i) {
+        player[i].number = i % 3;
+        player[i].team = i;
+        player[i].cash = 5000;
+        player[i].reapply_unitstats();
+    }
+    gameoptions.reset();
+    gameoptions.time = NO_TIME_LIMIT;
+    game->techlevel = 3;
+    game->cashturns = 10;
+    game->loaded_from_file = false;
+    game->game_just_started = true;
+    prepare_game_start();
+    return true;
+}
+
+}  // namespace game_test
