@@ -93,8 +93,15 @@ void text_at(int y, const std::string& s) { buffer_textout_centre_ex(big, s, 320
 
 void set_cancel(const char* caption) { rs.cancel.init(240, 450, 180, 40, caption, 0, white); }
 
+// A player whose own machine is expected back: a human elsewhere, or a
+// computer player that a client's machine runs (a host's has no address).
+bool expected_back(int i) {
+    const int c = player[i].controller;
+    return c == 2 || (c == 3 && !net.address[i].empty());
+}
+
 bool waiting_for(int i) {
-    return i > net.hostnum && i <= 3 && player[i].playing && player[i].controller == 2 && !clientconnected(i - 1);
+    return i > net.hostnum && i <= 3 && player[i].playing && expected_back(i) && !clientconnected(i - 1);
 }
 
 void close_arrival(int j) {
@@ -112,7 +119,7 @@ void become_host() {
     for (int j = 0; j < 4; ++j) {
         if (!player[j].playing || j == net.hostnum) continue;
         ++others;
-        if (player[j].controller == 3 || j < net.hostnum) player[j].controller = 1;
+        if (j < net.hostnum || (player[j].controller == 3 && !expected_back(j))) player[j].controller = 1;
     }
     rs.nobodyleft = others == 0;
     set_cancel(rs.nobodyleft ? "Return to Netplay Menu" : "Stop Waiting");
@@ -252,7 +259,7 @@ void draw_rows() {
     for (int j = 0; j < 4; ++j) {
         if (!player[j].playing || player[j].controller == 0) continue;
         const int y = 280 + 20 * j;
-        if (player[j].controller == 2) {
+        if (j > net.hostnum && expected_back(j)) {
             buffer_textout_right_ex(big, player[j].name + ": " + net.address[j], 310, y, white, 1.0f);
             if (j >= 1 && clientconnected(j - 1)) {
                 buffer_textout_ex(big, "Connected", 330, y, makecol(0, 255, 0), 1.0f);
@@ -287,7 +294,7 @@ int play_on() {
             player[j].controller = 1;
             net.address[j].clear();
         }
-        send_fields(-1, NET_NEWCONTROLLER, {j, player[j].controller == 1 ? 3 : 2});
+        send_fields(-1, NET_NEWCONTROLLER, {j, player[j].controller == 2 ? 2 : 3});
     }
     send_fields(-1, NET_RESUMEGAME, {});
     ostdebug("Resuming the game as the new host.");
