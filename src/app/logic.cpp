@@ -7,6 +7,7 @@
 #include "app/logic_handlers.h"
 #include "app/netchat.h"
 #include "app/panel_orders.h"
+#include "app/reconnect.h"
 #include "core/battle.h"
 #include "core/fire.h"
 #include "core/logic.h"
@@ -16,6 +17,7 @@
 #include "core/savegame.h"
 #include "core/surrender.h"
 #include "core/turnstart.h"
+#include "core/worlddigest.h"
 #include "menus/gameoptions.h"
 #include "menus/ingamemenu.h"
 #include "net/netcodec.h"
@@ -66,45 +68,6 @@ void disconnect_network() {
     } else if (slot_connected(net.thread)) {
         net.engine->disconnectHost(net.thread);
     }
-}
-
-void lost_client(int s) {
-    ostdebug("In logic loop, client");
-    ostdebug(s);
-    ostdebug("on thread");
-    ostdebug(net.clientthread[s]);
-    ostdebug("is no longer connected.");
-    net.clientthread[s] = -1;
-    char text[64];
-    std::snprintf(text, sizeof text, "(Player %d was disconnected)", s + 2);
-    broadcast_chat_message(text);
-    logic_netchat(text);
-    ostdebug("Removing disconnected player's stuff...");
-    const int p = s + 1;
-    if (player[p].playing) {
-        const bool had_turn = game->pturn == p;
-        remove_player(p);
-        if (had_turn) broadcast_newturn();
-    }
-    ostdebug("Notifying other clients of the disconnect.");
-    CvBytes msg;
-    pack_fields(msg, NET_PLAYERGONE, NET_FROM_HOST, {p});
-    net_broadcast(msg);
-}
-
-// Network upkeep of a tick; false when the host is gone and this client must replace it.
-bool network_upkeep() {
-    logic_netchat("");
-    if (net.server) {
-        if (!net.engine) return true;
-        for (int i = 0; i < net.engine->getMaxConnections(); ++i) {
-            if (net.engine->isConnected(i)) continue;
-            for (int s = 0; s < 3; ++s)
-                if (net.clientthread[s] == i) lost_client(s);
-        }
-        return true;
-    }
-    return slot_connected(net.thread);
 }
 
 void show_time_left() {
@@ -262,6 +225,7 @@ int logic() {
         time_up_first = true;
         reset_explodes();
         reset_ai_turn();
+        reset_turn_digests();
     }
 
     // The turn start waits for the TIME UP indicator, so that both run once.
@@ -309,9 +273,13 @@ int logic() {
         const bool sidebar_clickable = game->state != IN_GENERAL_MENU && game->state != TIME_UP_INDICATOR;
         const int p = game->pturn;
         do_sidebar(p, player[p].controller == 0 ? game->unitselected : nullptr, !sidebar_clickable, false);
-        if (global.netgame && game->state != BACK_TO_MAIN_MENU && game->state != FADE_EXIT && !network_upkeep()) {
-            attempting_reconnect = true;
-            return SCREEN_GAME;
+        if (global.netgame && game->state != BACK_TO_MAIN_MENU && game->state != FADE_EXIT) {
+            logic_netchat("");
+            // What this machine is playing out ends first, as on every other machine.
+            if (!action_under_way(game->state) && !check_connections()) {
+                attempting_reconnect = true;
+                return SCREEN_GAME;
+            }
         }
     }
 
@@ -407,7 +375,11 @@ int logic() {
         drawmouse = true;
         break;
     case START_TURN_SYNC:
-        if (sync_burning()) game->state = NOTHING_HAPPENING;
+        // Every machine of the game logs its world here, at one point of the turn.
+        if (sync_burning()) {
+            game->state = NOTHING_HAPPENING;
+            log_turn_digest();
+        }
         break;
     case IN_HELP_SCREEN:
         if (help_screen()) game->state = IN_GENERAL_MENU;

@@ -1,7 +1,6 @@
 // What the running game calls of the other parts: the unit commands (built
-// in unit_orders.h), and the side panel, the general and build menus, the
-// computer player and network play, whose stand-ins are in logic_pending.cpp
-// until they arrive with their own work.
+// in unit_orders.h), the side panel, the general and build menus, the
+// computer player and network play.
 #pragma once
 
 #include <string>
@@ -21,4 +20,3 @@ int do_ai(int plyr);
 
 // Network play in a running game.
 void netplayer();
-int reconnect();

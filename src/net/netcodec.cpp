@@ -153,6 +153,7 @@ const std::vector<layout_entry>& layouts() {
         {NET_CLIENT_ATTACK, NET_FROM_CLIENT, {F_X, F_Y, F_X, F_Y}},
         {NET_CLIENT_SURRENDER, NET_FROM_CLIENT, {F_PLAYER_OR_NONE}},
         {NET_PLAYER_UPDATE, NET_FROM_HOST, {}},
+        {NET_PLAYER_UPDATE, NET_FROM_CLIENT, {F_PLAYER}},  // a returning player's number to a new host
         {NET_PLAYER_SURRENDER, NET_FROM_HOST, {F_PLAYER, F_PLAYER_OR_NONE}},
         {NET_RESUMEGAME, NET_FROM_HOST, {}},
         {NET_NEWCONTROLLER, NET_FROM_HOST, {F_PLAYER, F_CONTROLLER}},

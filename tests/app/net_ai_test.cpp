@@ -4,7 +4,6 @@
 // machine; afterwards both worlds must be the same.
 #include "game_fixture.h"
 
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,19 +14,13 @@
 #include <iomanip>
 #include <sstream>
 
-#include "ai/ai_types.h"
-#include "app/ai_turn.h"
-#include "core/beaches.h"
 #include "core/map.h"
 #include "listen_util.h"
+#include "machines.h"
 #include "net/networking.h"
-#include "shipped_content.h"
-#include "shipped_game.h"
 
 namespace game_test {
 namespace {
-
-using clock_type = std::chrono::steady_clock;
 
 // Generous: a game takes a few seconds, under the sanitizers a few more.
 constexpr auto TIME_LIMIT = std::chrono::seconds(120);
@@ -40,98 +33,22 @@ struct netgame_case {
 };
 void PrintTo(const netgame_case& c, std::ostream* os) { *os << c.map << ", " << c.rounds << " rounds"; }
 
-// What both machines must agree on: every unit slot, every tile, the cash.
-std::string digest() {
-    std::ostringstream o;
-    o << std::setprecision(9);
-    for (int p = 0; p < 4; ++p) {
-        o << "player " << p << " cash " << player[p].cash << " playing " << player[p].playing << '\n';
-        for (const _unit& u : player[p].unit) {
-            if (u.exists != 1) continue;
-            o << "  slot " << u.number << " type " << u.type << " at " << u.tilex << ',' << u.tiley << " health "
-              << u.health;
-            for (const _loadedunit& l : u.load)
-                if (l.loaded == 1) o << " cargo " << l.type << '/' << l.health;
-            o << '\n';
-        }
-    }
-    for (int y = 0; y < worldmap.h; ++y) {
-        for (int x = 0; x < worldmap.l; ++x) {
-            const _tile& t = worldmap.tile[x][y];
-            o << t.set << '.' << t.number << '.' << t.owner << ' ';
-        }
-        o << '\n';
-    }
-    return o.str();
-}
-
-bool before(clock_type::time_point deadline) { return clock_type::now() < deadline; }
-
-int ms_left(clock_type::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock_type::now()).count();
-    return left > 0 ? int(left) : 0;
-}
-
-// Reads up to the next newline, or everything until the writer closes when
-// to_eof; false when the time runs out first.
-bool read_from(int fd, std::string& out, clock_type::time_point deadline, bool to_eof) {
-    out.clear();
-    while (before(deadline)) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, ms_left(deadline)) <= 0) continue;
-        char c[4096];
-        const ssize_t n = read(fd, c, to_eof ? sizeof c : 1);
-        if (n <= 0) return to_eof;
-        out.append(c, size_t(n));
-        if (!to_eof && c[0] == '\n') {
-            out.pop_back();
-            return true;
-        }
-    }
-    return false;
-}
-
-void write_all(int fd, const std::string& s) {
-    size_t done = 0;
-    while (done < s.size()) {
-        const ssize_t n = write(fd, s.data() + done, s.size() - done);
-        if (n <= 0) return;
-        done += size_t(n);
-    }
-}
+using namespace machines;
 
 // Player 1 is the client's seat (client index 0); every other seat is the host's.
-class NetworkComputerSeats : public Game, public ::testing::WithParamInterface<netgame_case> {
+class NetworkComputerSeats : public MachineGame, public ::testing::WithParamInterface<netgame_case> {
 protected:
     pid_t child_ = -1;
 
-    void SetUp() override {
-        Game::SetUp();
-        signal(SIGPIPE, SIG_IGN);
-        theai = _ai_type();
-        teleports.clear();
-        beaches.clear();
-        reset_ai_turn();
-    }
     void TearDown() override {
-        if (child_ > 0) {
-            kill(child_, SIGKILL);
-            waitpid(child_, nullptr, 0);
-        }
-        net = _netstuff();
-        reset_ai_turn();
-        for (int t = TYPES; t < MAX_UNIT_TYPES; ++t) units[t].destroy();
-        sidebarbmp.destroy();
-        Game::TearDown();
+        children_ = {child_};
+        MachineGame::TearDown();
     }
 
     // The same game on both machines: the shipped map, a seat per player.
     void start_game() {
-        ASSERT_NO_FATAL_FAILURE(use_shipped_content(QV_SOURCE_DIR));
-        for (int t = TYPES; t < NUM_UNITS; ++t) fill_set(units[t], "units", 50, 32, 32);
-        ASSERT_TRUE(start_shipped_game(GetParam().map));
+        ASSERT_NO_FATAL_FAILURE(start_shipped(GetParam().map));
         ASSERT_GE(numplayers, 2);
-        global.netgame = true;
     }
 
     // Who runs each seat, from this machine's point of view.

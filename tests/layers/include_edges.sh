@@ -10,6 +10,7 @@ root="$1"
 declare -A allowed=(
     [platform]="platform"
     [cvlink]="platform corvel CvConnect CorvelInterface"
+    [lobby]="lobby platform corvel CvConnect CorvelInterface"
     [src/core]="core platform"
     [src/present]="present core platform"
     [src/menus]="menus present core platform"
@@ -39,6 +40,16 @@ for lib in "${!allowed[@]}"; do
         fi
     done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$root/$lib" --include='*.h' --include='*.cpp')
 done
+
+# The lobby server is a program of its own: no library of the game includes it.
+while IFS= read -r hit; do
+    file="${hit%%:*}"
+    rest="${hit#*:}"
+    checked=$((checked + 1))
+    echo "${file#"$root"/}:${rest%%:*}: only lobby/ may include the lobby server"
+    bad=$((bad + 1))
+done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"lobby/' "$root/platform" "$root/cvlink" "$root/src" \
+             --include='*.h' --include='*.cpp' 2>/dev/null)
 
 # A platform part's private header (platform/<part>/internal.h) serves that part's own files only.
 while IFS= read -r hit; do

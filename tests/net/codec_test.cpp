@@ -62,6 +62,7 @@ const std::vector<Sample>& samples() {
         {NET_CLIENT_ATTACK, NET_FROM_CLIENT, {5, 5, 6, 5}, 0, 5},
         {NET_CLIENT_SURRENDER, NET_FROM_CLIENT, {-1}, 0, 2},
         {NET_PLAYER_UPDATE, NET_FROM_HOST, {}, 0, 1},
+        {NET_PLAYER_UPDATE, NET_FROM_CLIENT, {2}, 0, 2},
         {NET_PLAYER_SURRENDER, NET_FROM_HOST, {1, -1}, 0, 3},
         {NET_RESUMEGAME, NET_FROM_HOST, {}, 0, 1},
         {NET_NEWCONTROLLER, NET_FROM_HOST, {2, 3}, 0, 3},
