@@ -2,13 +2,13 @@
 
 namespace lobby {
 
-namespace {
-
 void appendShortText(CvBytes& out, const std::string& s) {
     const std::string cut = s.substr(0, kMaxShortText);
     out.appendByte(static_cast<uint8_t>(cut.size()));
     out.appendString(cut);
 }
+
+namespace {
 
 void appendTiles(CvBytes& out, const std::vector<int8_t>& tiles) {
     out.appendBytes(reinterpret_cast<const uint8_t*>(tiles.data()), static_cast<uint32_t>(tiles.size()));

@@ -18,6 +18,9 @@ constexpr uint32_t kMaxShortText = 255;
 // The longest wire form: four bytes, two tile tables, three full strings.
 constexpr uint32_t kMaxWireSize = 4 + 2u * kMaxMapSide * kMaxMapSide + 3 * (1 + kMaxShortText);
 
+// A length byte and the characters, cut to 255.
+void appendShortText(CvBytes& out, const std::string& s);
+
 struct WireGame {
     uint8_t players = 0;
     uint8_t maxplayers = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "corvel/NetworkTools.h"
+#include "lobby/listed_game.h"
 #include "lobby/wire_reader.h"
 
 namespace lobby {
@@ -13,12 +14,6 @@ constexpr uint32_t kTagLength = 4;
 // Any level inflates the same. Level 9 takes some 100 ms for a list of 50
 // large maps where level 6 takes 6 ms and makes it a tenth larger.
 constexpr int kListLevel = 6;
-
-void appendShortText(CvBytes& out, const std::string& s) {
-    const std::string cut = s.substr(0, 255);
-    out.appendByte(static_cast<uint8_t>(cut.size()));
-    out.appendString(cut);
-}
 
 bool holds(const std::vector<HeldGame>& held, const ListedRef& g) {
     return std::any_of(held.begin(), held.end(),
