@@ -1,6 +1,9 @@
 // The lobby screen: the listed games a page at a time, the players, the chat,
 // and hosting or joining a game; and the listed game's tile with its map picture.
 
+#include <memory>
+#include <vector>
+
 #include "app/netscreens.h"
 #include "core/ostrel.h"
 #include "menus/maplist.h"
@@ -28,10 +31,15 @@ constexpr int kListInterval = 100, kListRetry = 750;
 const int kWhite = makecol(255, 255, 255);
 const int kBlack = makecol(0, 0, 0);
 
+// Pictures of games dropped from the list. A frame that drew a game and then
+// dropped it (a join, hosting) still shows the picture when it is flushed, so
+// it goes at the next frame of the lobby.
+std::vector<std::unique_ptr<ol::Bitmap>> retired_previews;
+
 // The map picture of a listed game, made the first time it is drawn.
 struct preview_bitmap : preview_picture {
     ol::Bitmap* bmp = nullptr;
-    ~preview_bitmap() override { delete bmp; }
+    ~preview_bitmap() override { retired_previews.emplace_back(bmp); }
 };
 
 ol::Bitmap* create_preview(map_preview& p) {
@@ -227,6 +235,7 @@ void chat_step(lobby_screen& s) {
 }  // namespace
 
 int net_lobby() {
+    retired_previews.clear();
     lobby_screen& s = lobby();
     if (s.first) build(s);
     buffer_textout_ex(big, "Available games", 10, 10, kWhite, 1.0f);

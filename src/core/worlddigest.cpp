@@ -48,7 +48,13 @@ void add_cargo(fnv1a& h, const _unit& u) {
     }
 }
 
+// An empty slot keeps what its last unit or a slot sort left in it, which no
+// rule reads and machines need not share: only that it is empty counts.
 void add_unit(fnv1a& h, const _unit& u) {
+    if (u.exists == 0) {
+        h.add(int64_t(0));
+        return;
+    }
     for (int v : {int(u.exists), int(u.type), int(u.tilex), int(u.tiley), int(u.ready), int(u.owner), int(u.number)})
         h.add(int64_t(v));
     h.add(u.health);

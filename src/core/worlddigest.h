@@ -1,6 +1,7 @@
 // A short fingerprint of the world, over what the debug dumps show: the
 // playing players and their units with cargo, the unit map and the owner map.
-// Machines of one network game that agree on it agree on those dumps.
+// Machines of one network game that agree on it agree on those dumps, but for
+// the leftovers in empty unit slots and cargo slots, which no rule reads.
 #pragma once
 
 #include <cstdint>

@@ -100,6 +100,11 @@ TEST_F(Digest, WhatTheDumpsLeaveOutDoesNotChangeIt) {
         {"sub-cargo not aboard", [this] { player[1].unit[apc_].load[0].subload[0].health = 4; }},
         {"a tile outside the map", [] { worldmap.tile[10][10].owner = 2; }},
         {"health -0 for 0", [this] { player[0].unit[tank_].health = 0.0f; }},
+        {"what an empty slot was left with", [] {
+             player[0].unit[7].number = 7;
+             player[0].unit[7].ready = 1;
+             player[0].unit[7].tilex = 4;
+         }},
     };
     player[0].unit[tank_].health = -0.0f;
     const uint64_t before = world_digest();
