@@ -62,13 +62,20 @@ teleport_state tele;
 void start_turn(int plyr) {
     lander.clear();
     need_transport.clear();
-    player[plyr].sort_units();
+    // In a network game every machine sorted the slots as the turn started;
+    // a seat handed over in the middle of its turn keeps its slots as every
+    // machine has them, and only the list goes by priority.
+    if (!global.netgame) player[plyr].sort_units();
+    std::vector<_unit*> units;
+    for (_unit& u : player[plyr].unit)
+        if (u.exists == 1) units.push_back(&u);
+    std::stable_sort(units.begin(), units.end(),
+                     [](const _unit* a, const _unit* b) { return move_priority(a) < move_priority(b); });
     turn.active_units.clear();
-    for (_unit& u : player[plyr].unit) {
-        if (u.exists != 1) continue;
-        if (u.type >= 0 && u.type < NUM_UNITS && unitstats[u.type].movetype == 6 && unitstats[u.type].loadcapacity > 0)
-            lander.push_back(&u);
-        turn.active_units.push_back(&u);
+    for (_unit* u : units) {
+        if (u->type >= 0 && u->type < NUM_UNITS && unitstats[u->type].movetype == 6 && unitstats[u->type].loadcapacity > 0)
+            lander.push_back(u);
+        turn.active_units.push_back(u);
     }
     // Without an HQ the last one found stays in force.
     const _loc hq = find_capital(plyr);

@@ -19,7 +19,9 @@ void ai_teleport(_unit* u, _loc dest);
 void install_ai_network();
 // A computer seat's turn sorts its unit slots, and network messages name
 // units by slot: in a network game every machine sorts that seat's slots as
-// the turn starts, so the slots agree whichever machine runs the seat.
+// the turn starts, so the slots agree whichever machine runs the seat. A seat
+// handed to the computer in the middle of its turn is sorted at its next
+// turn start, on every machine alike.
 void agree_on_unit_slots(int plyr);
 // Forgets any turn under way, its battle and its teleport: a new game starts.
 void reset_ai_turn();

@@ -11,12 +11,15 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iomanip>
 #include <sstream>
 
+#include "app/netchat.h"
 #include "core/map.h"
 #include "listen_util.h"
 #include "machines.h"
+#include "net/netplay.h"
 #include "net/networking.h"
 
 namespace game_test {
@@ -35,30 +38,21 @@ void PrintTo(const netgame_case& c, std::ostream* os) { *os << c.map << ", " << 
 
 using namespace machines;
 
-// Player 1 is the client's seat (client index 0); every other seat is the host's.
-class NetworkComputerSeats : public MachineGame, public ::testing::WithParamInterface<netgame_case> {
+// Two machines of one game: the test's process is the host, a child the
+// client (client index 0, player 1).
+class TwoMachines : public MachineGame {
 protected:
     pid_t child_ = -1;
+    clock_type::time_point deadline_ = clock_type::now() + TIME_LIMIT;
 
     void TearDown() override {
         children_ = {child_};
         MachineGame::TearDown();
     }
 
-    // The same game on both machines: the shipped map, a seat per player.
-    void start_game() {
-        ASSERT_NO_FATAL_FAILURE(start_shipped(GetParam().map));
-        ASSERT_GE(numplayers, 2);
-    }
-
-    // Who runs each seat, from this machine's point of view.
-    static void seats(bool host) {
-        for (int i = 0; i < numplayers; ++i) player[i].controller = (i == 1) != host ? 1 : 3;
-    }
-
-    // Ticks until every seat has played its rounds; "" or what went wrong.
-    std::string play() {
-        const int turns = numplayers * GetParam().rounds;
+    // Ticks until `turns` turns have passed, each_tick after every tick; ""
+    // or what went wrong.
+    std::string play(int turns, const std::function<void()>& each_tick = nullptr) {
         int passes = 0, last = game->pturn;
         while (passes < turns && before(deadline_)) {
             tick();
@@ -66,6 +60,7 @@ protected:
             const ::testing::AssertionResult ok = world_invariant();
             if (!ok) return std::string("invariant: ") + ok.message();
             if (ticks_ % 1000 == 0) ol::Recorder::Clear();
+            if (each_tick) each_tick();
             if (game->pturn != last) {
                 last = game->pturn;
                 ++passes;
@@ -78,10 +73,8 @@ protected:
         return "";
     }
 
-    // The client's machine: connects, plays its seat, and reports its world.
-    std::string client_side(int from_host, int to_host) {
-        net.server = false;
-        seats(false);
+    // The client's machine connects to the port the host names.
+    std::string connect_client(int from_host) {
         std::string line;
         if (!read_from(from_host, line, deadline_, false)) return "no port from the host";
         if (!init_networking() || !net.init(false)) return "no engines";
@@ -92,68 +85,97 @@ protected:
             if (r < -1) return "the connect failed";
             if (r >= 0) net.thread = r;
         }
-        if (net.thread < 0) return "never connected";
-        write_all(to_host, "connected\n");
-        const std::string why = play();
-        return why.empty() ? digest() : "FAIL " + why;
+        return net.thread < 0 ? "never connected" : "";
     }
 
-    clock_type::time_point deadline_ = clock_type::now() + TIME_LIMIT;
+    // Forks the client's machine, which runs client_side once connected and
+    // reports what it returns; this process hosts and runs host_side. The
+    // host's result is mine, the client's report theirs.
+    void run(const std::function<std::string()>& client_side, const std::function<std::string()>& host_side,
+             std::string& mine, std::string& theirs) {
+        int down[2], up[2];  // host to client, client to host
+        ASSERT_EQ(pipe(down), 0);
+        ASSERT_EQ(pipe(up), 0);
+        deadline_ = clock_type::now() + TIME_LIMIT;
+        child_ = fork();
+        ASSERT_GE(child_, 0);
+        if (child_ == 0) {
+            close(down[1]);
+            close(up[0]);
+            // Its own folder, for its own logs.
+            std::filesystem::create_directory("client");
+            std::filesystem::current_path("client");
+            net.server = false;
+            std::string report = connect_client(down[0]);
+            if (report.empty()) {
+                write_all(up[1], "connected\n");
+                report = client_side();
+            } else {
+                report = "FAIL " + report;
+            }
+            write_all(up[1], report);
+            _exit(0);
+        }
+        close(down[0]);
+        close(up[1]);
+
+        net.server = true;
+        ASSERT_TRUE(init_networking());
+        ASSERT_TRUE(net.init(true));
+        const int port = listenOnFreePort(*net.engine);
+        ASSERT_GT(port, 0);
+        write_all(down[1], std::to_string(port) + "\n");
+        while (net.clientthread[0] < 0 && before(deadline_))
+            for (int s = 0; s < net.engine->getMaxConnections(); ++s)
+                if (net.engine->acceptClient(s)) net.clientthread[0] = s;
+        ASSERT_GE(net.clientthread[0], 0) << "the client never came";
+        std::string line;
+        ASSERT_TRUE(read_from(up[0], line, deadline_, false)) << "the client never connected";
+        ASSERT_EQ(line, "connected");
+
+        mine = host_side();
+        // The host's engine stays up until the client has read everything.
+        const bool reported = read_from(up[0], theirs, deadline_, true);
+        close(up[0]);
+        close(down[1]);
+        int status = 0;
+        pid_t done = 0;
+        while ((done = waitpid(child_, &status, WNOHANG)) == 0 && before(deadline_)) usleep(10000);
+        if (done == child_) child_ = -1;
+        ASSERT_TRUE(reported) << "the client never reported";
+        ASSERT_EQ(theirs.rfind("FAIL", 0), std::string::npos) << "client: " << theirs;
+        EXPECT_EQ(child_, -1) << "the client's process never ended";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the client's process failed";
+    }
+};
+
+// Player 1 is the client's seat; every other seat is the host's.
+class NetworkComputerSeats : public TwoMachines, public ::testing::WithParamInterface<netgame_case> {
+protected:
+    // Who runs each seat, from this machine's point of view.
+    static void seats(bool host) {
+        for (int i = 0; i < numplayers; ++i) player[i].controller = (i == 1) != host ? 1 : 3;
+    }
 };
 
 TEST_P(NetworkComputerSeats, OnTheHostAndOnAClientPlayTheirTurnsAndBothWorldsAgree) {
-    ASSERT_NO_FATAL_FAILURE(start_game());
+    ASSERT_NO_FATAL_FAILURE(start_shipped(GetParam().map));
+    ASSERT_GE(numplayers, 2);
     const std::string at_start = digest();
-    int down[2], up[2];  // host to client, client to host
-    ASSERT_EQ(pipe(down), 0);
-    ASSERT_EQ(pipe(up), 0);
-    deadline_ = clock_type::now() + TIME_LIMIT;
-    child_ = fork();
-    ASSERT_GE(child_, 0);
-    if (child_ == 0) {
-        close(down[1]);
-        close(up[0]);
-        // Its own folder, for its own logs.
-        std::filesystem::create_directory("client");
-        std::filesystem::current_path("client");
-        const std::string report = client_side(down[0], up[1]);
-        write_all(up[1], report);
-        _exit(0);
-    }
-    close(down[0]);
-    close(up[1]);
-
-    net.server = true;
-    seats(true);
-    ASSERT_TRUE(init_networking());
-    ASSERT_TRUE(net.init(true));
-    const int port = listenOnFreePort(*net.engine);
-    ASSERT_GT(port, 0);
-    write_all(down[1], std::to_string(port) + "\n");
-    while (net.clientthread[0] < 0 && before(deadline_))
-        for (int s = 0; s < net.engine->getMaxConnections(); ++s)
-            if (net.engine->acceptClient(s)) net.clientthread[0] = s;
-    ASSERT_GE(net.clientthread[0], 0) << "the client never came";
-    std::string line;
-    ASSERT_TRUE(read_from(up[0], line, deadline_, false)) << "the client never connected";
-    ASSERT_EQ(line, "connected");
-
-    const std::string why = play();
-    // The host's engine stays up until the client has read everything.
-    std::string theirs;
-    const bool reported = read_from(up[0], theirs, deadline_, true);
-    close(up[0]);
-    close(down[1]);
-    int status = 0;
-    pid_t done = 0;
-    while ((done = waitpid(child_, &status, WNOHANG)) == 0 && before(deadline_)) usleep(10000);
-    if (done == child_) child_ = -1;
-    ASSERT_TRUE(reported) << "the client never reported";
+    const int turns = numplayers * GetParam().rounds;
+    std::string why, theirs;
+    ASSERT_NO_FATAL_FAILURE(run(
+        [&] {
+            seats(false);
+            const std::string w = play(turns);
+            return w.empty() ? digest() : "FAIL " + w;
+        },
+        [&] {
+            seats(true);
+            return play(turns);
+        },
+        why, theirs));
     ASSERT_TRUE(why.empty()) << "host: " << why;
-    ASSERT_EQ(theirs.rfind("FAIL", 0), std::string::npos) << "client: " << theirs;
-    EXPECT_EQ(child_, -1) << "the client's process never ended";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the client's process failed";
-
     EXPECT_EQ(digest(), theirs);
     EXPECT_NE(digest(), at_start);
     for (int p = 0; p < numplayers; ++p) EXPECT_GT(player[p].stats.produced, 0) << "player " << p << " bought nothing";
@@ -162,6 +184,87 @@ TEST_P(NetworkComputerSeats, OnTheHostAndOnAClientPlayTheirTurnsAndBothWorldsAgr
 INSTANTIATE_TEST_SUITE_P(ShippedMaps, NetworkComputerSeats,
                          ::testing::Values(netgame_case{"Ford", 6}, netgame_case{"Triad", 6}),
                          [](const ::testing::TestParamInfo<netgame_case>& i) { return std::string(i.param.map); });
+
+
+// A human seat handed to the computer in the middle of its turn, by the host's
+// /AIify: its units stand in slots in an order the computer's sort changes,
+// and the computer's teleports name them by slot.
+struct handover_case {
+    const char* name;
+    int seat;  // 0 the host's own player, 1 the client's
+};
+void PrintTo(const handover_case& c, std::ostream* os) { *os << c.name; }
+
+// The teleports of one seat's units that the host's messages start here.
+struct {
+    int seat = -1;
+    bool on = false;
+    int seen = 0;
+    void (*game_teleport)(_unit*, int, int) = nullptr;
+} watch;
+
+class HandedOverMidTurn : public TwoMachines, public ::testing::WithParamInterface<handover_case> {
+protected:
+    static constexpr int ROUNDS = 3;
+    int seat() const { return GetParam().seat; }
+
+    // The seat is a human at its machine, every other seat a computer player.
+    void seats(bool host) const {
+        for (int i = 0; i < numplayers; ++i) {
+            const bool here = (i == 1) != host;
+            player[i].controller = i == seat() ? (here ? 0 : 2) : (here ? 1 : 3);
+        }
+    }
+
+    static bool computer(int p) { return player[p].controller == 1 || player[p].controller == 3; }
+
+    // What a machine reports: the teleports it saw of the seat's units in the
+    // handed-over turn, its world as that turn ended, and its world at the end.
+    std::string play_handover(bool host) {
+        seats(host);
+        watch = {seat(), true, 0, netplay_hooks.teleport};
+        netplay_hooks.teleport = [](_unit* u, int x, int y) {
+            if (u->owner == watch.seat && watch.on) ++watch.seen;
+            watch.game_teleport(u, x, y);
+        };
+        int ticks_in_turn = 0;
+        std::string after_turn;
+        const std::string why = play(numplayers * ROUNDS, [&] {
+            const int p = game->pturn;
+            // Once the human's turn is well under way and the host idle.
+            if (host && !computer(seat()) && p == seat() && game->state == NOTHING_HAPPENING && ++ticks_in_turn > 100)
+                hostcommand(nullptr, "/AIify " + std::to_string(seat()));
+            if (!computer_turn_done_ && computer(seat()) && p != seat()) {
+                computer_turn_done_ = true;
+                watch.on = false;
+                after_turn = digest();
+            }
+        });
+        netplay_hooks.teleport = watch.game_teleport;
+        if (!why.empty()) return "FAIL " + why;
+        if (!computer_turn_done_) return "FAIL the seat was never handed over";
+        return "teleports " + std::to_string(watch.seen) + "\n" + after_turn + "--- at the end\n" + digest();
+    }
+
+    bool computer_turn_done_ = false;
+};
+
+TEST_P(HandedOverMidTurn, EveryMachineKeepsTheSeatsSlotsAndTheWorldsAgree) {
+    ASSERT_NO_FATAL_FAILURE(start_shipped("Triad"));
+    ASSERT_EQ(numplayers, 3);
+    std::vector<int> order;
+    for (const _unit& u : player[seat()].unit)
+        if (u.exists == 1) order.push_back(move_priority(&u));
+    ASSERT_FALSE(std::is_sorted(order.begin(), order.end())) << "the sort would change nothing";
+    std::string mine, theirs;
+    ASSERT_NO_FATAL_FAILURE(run([&] { return play_handover(false); }, [&] { return play_handover(true); }, mine, theirs));
+    ASSERT_EQ(mine.rfind("FAIL", 0), std::string::npos) << "host: " << mine;
+    EXPECT_EQ(mine, theirs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seats, HandedOverMidTurn,
+                         ::testing::Values(handover_case{"TheClientsSeat", 1}, handover_case{"TheHostsOwnSeat", 0}),
+                         [](const ::testing::TestParamInfo<handover_case>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace game_test
