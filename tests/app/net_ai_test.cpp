@@ -188,10 +188,12 @@ INSTANTIATE_TEST_SUITE_P(ShippedMaps, NetworkComputerSeats,
 
 // A human seat handed to the computer in the middle of its turn, by the host's
 // /AIify: its units stand in slots in an order the computer's sort changes,
-// and the computer's teleports name them by slot.
+// and its light tank, in slot 5, stands on a teleporter from which the
+// computer sends it on by slot.
 struct handover_case {
     const char* name;
     int seat;  // 0 the host's own player, 1 the client's
+    _loc teleporter;
 };
 void PrintTo(const handover_case& c, std::ostream* os) { *os << c.name; }
 
@@ -256,14 +258,22 @@ TEST_P(HandedOverMidTurn, EveryMachineKeepsTheSeatsSlotsAndTheWorldsAgree) {
     for (const _unit& u : player[seat()].unit)
         if (u.exists == 1) order.push_back(move_priority(&u));
     ASSERT_FALSE(std::is_sorted(order.begin(), order.end())) << "the sort would change nothing";
+    _unit& tank = player[seat()].unit[5];
+    ASSERT_EQ(unitstats[tank.type].name, "Light Tank");
+    tank.set_tiles(GetParam().teleporter.x, GetParam().teleporter.y);
     std::string mine, theirs;
     ASSERT_NO_FATAL_FAILURE(run([&] { return play_handover(false); }, [&] { return play_handover(true); }, mine, theirs));
     ASSERT_EQ(mine.rfind("FAIL", 0), std::string::npos) << "host: " << mine;
-    EXPECT_EQ(mine, theirs);
+    // The machine that doesn't run the computer starts the teleport the host
+    // allowed; the host refuses one that names another unit's slot.
+    const size_t nl = mine.find('\n'), their_nl = theirs.find('\n');
+    EXPECT_EQ((seat() == 1 ? mine : theirs).substr(0, seat() == 1 ? nl : their_nl), "teleports 1");
+    EXPECT_EQ(mine.substr(nl), theirs.substr(their_nl));
 }
 
 INSTANTIATE_TEST_SUITE_P(Seats, HandedOverMidTurn,
-                         ::testing::Values(handover_case{"TheClientsSeat", 1}, handover_case{"TheHostsOwnSeat", 0}),
+                         ::testing::Values(handover_case{"TheClientsSeat", 1, {27, 11}},
+                                           handover_case{"TheHostsOwnSeat", 0, {8, 11}}),
                          [](const ::testing::TestParamInfo<handover_case>& i) { return std::string(i.param.name); });
 
 }  // namespace
