@@ -288,6 +288,10 @@ int play_on() {
         if (rs.chat[j].pending) drop(net.chatengine, j);
         rs.game[j].pending = rs.chat[j].pending = false;
     }
+    // The seats this machine's computer took over are computer seats on
+    // every machine, so that every machine sorts their slots at their turns.
+    for (int j = 0; j < net.hostnum; ++j)
+        if (player[j].playing) send_fields(-1, NET_NEWCONTROLLER, {j, 3});
     for (int j = net.hostnum + 1; j <= 3; ++j) {
         if (!player[j].playing) continue;
         if (!clientconnected(j - 1)) {

@@ -1,7 +1,9 @@
 // A network game of computer seats on three machines, each a process of its
 // own: the host is killed in the middle of the game, the two others elect the
 // next player's machine, which takes the other back, and both play on for ten
-// more turns and end with the same world.
+// more turns and end with the same world. The host's own seat may be a human
+// killed in its own turn, its units in slots in an order a computer's sort
+// changes: the new host's computer plays on from the middle of that turn.
 #include <unistd.h>
 
 #include <chrono>
@@ -17,13 +19,15 @@ namespace {
 using namespace machines;
 
 constexpr auto TIME_LIMIT = std::chrono::seconds(150);
-constexpr int TURNS_BEFORE = 3;  // turns played before the host goes
 constexpr int TURNS_AFTER = 10;
 
-// When the host goes: at any tick, or while it plays out a move or a battle.
+// When the host goes: at any tick, or while it plays out a move or a battle,
+// after three turns; or in its human's first turn.
 struct host_loss {
     const char* name;
     int state;  // -1 any
+    bool human = false;  // the old host's seat is a human at its machine
+    int turns_before = 3;  // turns played before the host goes
 };
 void PrintTo(const host_loss& c, std::ostream* os) { *os << c.name; }
 
@@ -31,6 +35,7 @@ class HostKilled : public MachineGame, public ::testing::WithParamInterface<host
 protected:
     pid_t host_ = -1, other_ = -1;
     bool pressed_ = false;
+    std::string turn_end_;  // the world as the first turn in which the host may go ends
     clock_type::time_point deadline_ = clock_type::now() + TIME_LIMIT;
 
     void TearDown() override {
@@ -46,6 +51,7 @@ protected:
             player[i].controller = i == me ? 1 : 3;
             net.address[i] = "127.0.0.1";
         }
+        if (GetParam().human) player[0].controller = me == 0 ? 0 : 2;
         net.client_pnum = me;
         net.hostnum = 0;
         net.server = me == 0;
@@ -66,6 +72,7 @@ protected:
         if (game->pturn != last) {
             last = game->pturn;
             ++passes;
+            if (passes == GetParam().turns_before + 1) turn_end_ = digest();
         }
         return game->state;
     }
@@ -79,6 +86,9 @@ protected:
         }
         return passes < turns ? "ran out of time after " + std::to_string(passes) + " turns" : "";
     }
+
+    // What the two machines left must agree on.
+    std::string report() const { return turn_end_ + "--- at the end\n" + digest(); }
 
     bool connect_to_host() {
         if (!init_networking() || !net.init(false) || !net.engine->connectToHost("127.0.0.1", NET_GAME_PORT)) return false;
@@ -107,7 +117,9 @@ protected:
         int passes = 0, last = game->pturn;
         while (before(deadline_)) {
             const int s = pass_tick(passes, last);
-            if (passes >= TURNS_BEFORE && (GetParam().state < 0 || s == GetParam().state)) break;
+            // A human's turn is under way once its start is over on every machine.
+            if (GetParam().human && ticks_ < 200) continue;
+            if (passes >= GetParam().turns_before && (GetParam().state < 0 || s == GetParam().state)) break;
         }
         usleep(300000);  // what it sent has left
         write_all(to_test, "going\n");
@@ -121,8 +133,8 @@ protected:
         std::string line;
         if (!read_from(from_test, line, deadline_, false) || !connect_to_host()) _exit(2);
         int passes = 0, last = game->pturn;
-        const std::string why = play_to(TURNS_BEFORE + TURNS_AFTER, passes, last);
-        write_all(to_test, why.empty() ? digest() : "FAIL " + why);
+        const std::string why = play_to(GetParam().turns_before + TURNS_AFTER, passes, last);
+        write_all(to_test, why.empty() ? report() : "FAIL " + why);
         close(to_test);
         // Stays until the test has the report, so the new host keeps its client.
         read_from(from_test, line, deadline_, false);
@@ -170,7 +182,7 @@ TEST_P(HostKilled, TheOthersElectTheNextAndPlayOnWithTheSameWorld) {
         }
     }
     ASSERT_TRUE(killed) << "the host never reached its moment";
-    const std::string why = play_to(TURNS_BEFORE + TURNS_AFTER, passes, last);
+    const std::string why = play_to(GetParam().turns_before + TURNS_AFTER, passes, last);
     std::string theirs;
     const bool reported = read_from(from_other[0], theirs, deadline_, true);
     write_all(to_other[1], "done\n");
@@ -180,13 +192,14 @@ TEST_P(HostKilled, TheOthersElectTheNextAndPlayOnWithTheSameWorld) {
     EXPECT_TRUE(net.server) << "player 1's machine became the host";
     EXPECT_EQ(net.hostnum, 1);
     EXPECT_EQ(player[0].controller, 1) << "the old host's seat is played here";
-    EXPECT_EQ(digest(), theirs);
+    EXPECT_EQ(report(), theirs);
     for (int p = 0; p < 3; ++p) EXPECT_GT(player[p].stats.produced, 0) << "player " << p << " bought nothing";
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, HostKilled,
                          ::testing::Values(host_loss{"AnyTick", -1}, host_loss{"DuringAMove", UNIT_MOVING},
-                                           host_loss{"DuringABattle", IN_BATTLE}),
+                                           host_loss{"DuringABattle", IN_BATTLE},
+                                           host_loss{"InItsHumansTurn", NOTHING_HAPPENING, true, 0}),
                          [](const ::testing::TestParamInfo<host_loss>& i) { return std::string(i.param.name); });
 
 }  // namespace

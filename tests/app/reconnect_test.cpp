@@ -311,7 +311,9 @@ TEST_F(Reconnect, PlayersFromOneAddressTakeTheirOwnSeatsByNumber) {
     screen();
     EXPECT_TRUE(shown("Continue Game")) << "from the next tick on";
     EXPECT_EQ(click_button(), 1);
-    const std::vector<std::vector<int>> told = {{NET_NEWCONTROLLER, 2, 2}, {NET_NEWCONTROLLER, 3, 2}, {NET_RESUMEGAME}};
+    // The old host's player is this machine's computer's now, for every machine.
+    const std::vector<std::vector<int>> told = {
+        {NET_NEWCONTROLLER, 0, 3}, {NET_NEWCONTROLLER, 2, 2}, {NET_NEWCONTROLLER, 3, 2}, {NET_RESUMEGAME}};
     EXPECT_EQ(drain(cid.game, cid.gslot), told);
     EXPECT_EQ(drain(dee.game, dee.gslot), told);
     EXPECT_TRUE(cid.chat.isConnected(cid.cslot)) << "chat paired with its game connection stays";
@@ -374,7 +376,8 @@ TEST_F(Reconnect, StopWaitingGivesTheMissingToTheComputer) {
     EXPECT_EQ(player[3].controller, 1);
     EXPECT_EQ(click_button(), 1);
     EXPECT_EQ(drain(cid.game, cid.gslot),
-              (std::vector<std::vector<int>>{{NET_NEWCONTROLLER, 2, 2}, {NET_NEWCONTROLLER, 3, 3}, {NET_RESUMEGAME}}));
+              (std::vector<std::vector<int>>{
+                  {NET_NEWCONTROLLER, 0, 3}, {NET_NEWCONTROLLER, 2, 2}, {NET_NEWCONTROLLER, 3, 3}, {NET_RESUMEGAME}}));
 }
 
 TEST_F(Reconnect, ANewHostThatCannotListenSaysSo) {
