@@ -91,6 +91,49 @@ TEST_F(AiTurn, UnitsCaptureAttackAndBuyThroughTheTurnMachine) {
     EXPECT_EQ(player[1].cash, 100);
 }
 
+// The computer's turn goes through its units by priority. A local game sorts
+// the slots for it; a network game sorts a computer seat's slots at its turn
+// start on every machine, so a seat handed over in the middle of its turn
+// keeps its slots as every machine has them.
+TEST_F(AiTurn, ANetworkGamesTurnMovesNoSlot) {
+    struct row {
+        bool netgame;
+        int slot0, slot1;  // the types in the first two slots once the turn started
+    };
+    for (const row& r : {row{false, ARTILLERY, INFANTRY}, row{true, INFANTRY, ARTILLERY}}) {
+        SCOPED_TRACE(r.netgame ? "network game" : "local game");
+        reset_ai_turn();
+        player[1].clear_units();
+        for (_unit& u : player[1].unit) u = _unit();  // no types left in slots to sort
+        unit(1, INFANTRY, 10, 6);
+        unit(1, ARTILLERY, 12, 6);
+        global.netgame = r.netgame;
+        net.server = true;
+        do_ai(1);
+        EXPECT_EQ(player[1].unit[0].type, r.slot0);
+        EXPECT_EQ(player[1].unit[1].type, r.slot1);
+        EXPECT_EQ(worldmap.tile[10][6].unit, 100 + (r.slot0 == INFANTRY ? 0 : 1));
+    }
+    global.netgame = false;
+}
+
+// Sorting slots already sorted changes nothing, so the turn start's sort on
+// every machine and a later one agree.
+TEST_F(AiTurn, SortedSlotsSortedAgainStayPut) {
+    for (_unit& u : player[1].unit) u = _unit();
+    const int types[] = {INFANTRY, TANK, APC, ARTILLERY, TANK, INFANTRY, ARTILLERY};
+    for (int i = 0; i < 7; ++i) unit(1, types[i], i, 3).health = float(i + 1);
+    player[1].sort_units();
+    std::vector<float> once;
+    for (const _unit& u : player[1].unit) once.push_back(u.health);
+    player[1].sort_units();
+    for (int k = 0; k < 50; ++k) {
+        EXPECT_FLOAT_EQ(player[1].unit[k].health, once[size_t(k)]) << "slot " << k;
+        const _unit& u = player[1].unit[k];
+        if (u.exists == 1) EXPECT_EQ(worldmap.tile[u.tilex][u.tiley].unit, 100 + k);
+    }
+}
+
 // A unit gone during the turn leaves the list; a unit that later takes its
 // slot is not mistaken for it.
 TEST_F(AiTurn, AUnitGoneMidTurnIsDroppedAndItsSlotReusedIsNotIt) {
