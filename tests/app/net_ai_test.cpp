@@ -1,19 +1,24 @@
 // A network game of computer seats, on the host and on a client, each machine
 // a process of its own (the network state and the world are the process's
 // globals) on loopback. Each seat plays its turns through the real turn
-// machine; afterwards both worlds must be the same.
+// machine; afterwards both worlds must be the same. A human seat handed to
+// the computer in the middle of its turn too.
 #include "game_fixture.h"
 
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iomanip>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/netchat.h"
 #include "core/map.h"
@@ -185,7 +190,6 @@ INSTANTIATE_TEST_SUITE_P(ShippedMaps, NetworkComputerSeats,
                          ::testing::Values(netgame_case{"Ford", 6}, netgame_case{"Triad", 6}),
                          [](const ::testing::TestParamInfo<netgame_case>& i) { return std::string(i.param.map); });
 
-
 // A human seat handed to the computer in the middle of its turn, by the host's
 // /AIify: its units stand in slots in an order the computer's sort changes,
 // and its light tank, in slot 5, stands on a teleporter from which the
@@ -264,11 +268,17 @@ TEST_P(HandedOverMidTurn, EveryMachineKeepsTheSeatsSlotsAndTheWorldsAgree) {
     std::string mine, theirs;
     ASSERT_NO_FATAL_FAILURE(run([&] { return play_handover(false); }, [&] { return play_handover(true); }, mine, theirs));
     ASSERT_EQ(mine.rfind("FAIL", 0), std::string::npos) << "host: " << mine;
+    // A report's first line counts its teleports, the rest is its worlds.
+    const auto split = [](const std::string& r) {
+        const size_t n = r.find('\n');
+        return std::pair{r.substr(0, n), r.substr(n)};
+    };
+    const auto [my_count, my_worlds] = split(mine);
+    const auto [their_count, their_worlds] = split(theirs);
     // The machine that doesn't run the computer starts the teleport the host
     // allowed; the host refuses one that names another unit's slot.
-    const size_t nl = mine.find('\n'), their_nl = theirs.find('\n');
-    EXPECT_EQ((seat() == 1 ? mine : theirs).substr(0, seat() == 1 ? nl : their_nl), "teleports 1");
-    EXPECT_EQ(mine.substr(nl), theirs.substr(their_nl));
+    EXPECT_EQ(seat() == 1 ? my_count : their_count, "teleports 1");
+    EXPECT_EQ(my_worlds, their_worlds);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seats, HandedOverMidTurn,
