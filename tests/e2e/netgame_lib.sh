@@ -1,0 +1,383 @@
+# Shared steps of the network games through the real screens: the lobby
+# server and game processes, each in a network namespace of its own (its own
+# address, the fixed ports 41136/41137 its own) and on an X server of its own,
+# driven by xdotool. Sourced by netgame.sh and netreconnect.sh.
+#
+# Needs, before sourcing: $game (the program), $root (the source folder),
+# $lobby_program, $here (this folder), machines=(...) (the first one hosts)
+# and name=([machine]=name ...). Optional: $netgame_map (default "Quad") and a
+# function write_extra_maps FOLDER, run for each machine's content copy.
+# Sets: $work, display[], gamepid[], xpid[], wid[], $lobbypid.
+
+command -v Xvfb >/dev/null || { echo "Xvfb missing"; [ "${QV_REQUIRE_ALL:-0}" != 0 ] && exit 1; exit 77; }
+command -v xdotool >/dev/null || { echo "xdotool missing"; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+source "$here/netns.sh"
+netns_require
+
+declare -A display=() gamepid=() xpid=() wid=()
+lobbypid=""
+netgame_map="${netgame_map:-Quad}"
+
+# Kill the games and X servers first; the namespaces' trap then finds them gone.
+stop_all() {
+    local m
+    for m in "${machines[@]}"; do
+        [ -n "${gamepid[$m]:-}" ] && kill "${gamepid[$m]}" 2>/dev/null
+        [ -n "${xpid[$m]:-}" ] && kill "${xpid[$m]}" 2>/dev/null
+    done
+    [ -n "$lobbypid" ] && kill "$lobbypid" 2>/dev/null
+}
+trap 'stop_all; netns_cleanup; rm -rf "$work"' EXIT
+
+fail() {
+    local m f
+    echo "FAIL: $*"
+    echo "=== lobby server"
+    cat "$work/lobby.log" 2>/dev/null
+    # The program's standard error holds its log and whatever else it printed.
+    for m in "${machines[@]}"; do
+        echo "=== $m: standard error, last 120 lines"
+        tail -n 120 "$work/$m/stderr.txt" 2>/dev/null || echo "(none)"
+        f="$work/$m/stderr.txt"
+        grep -q "Sanitizer\|runtime error\|stack smashing" "$f" 2>/dev/null &&
+            { echo "=== $m: sanitizer reports"; grep -A 40 "Sanitizer\|runtime error\|stack smashing" "$f" | head -n 200; }
+    done
+    digest_table
+    exit 1
+}
+
+# ---------------------------------------------------------------------------
+# Machines
+
+# set_setting FOLDER KEY VALUE: in the settings section of the folder's data/ostrel.ini.
+set_setting() {
+    local ini="$1/data/ostrel.ini"
+    if sed -n '/^\[ostrelsettings\]/,/^\[/p' "$ini" | grep -q "^$2 *="; then
+        sed -i "/^\[ostrelsettings\]/,/^\[/ s|^$2 *=.*|$2 = $3|" "$ini"
+    else
+        sed -i "/^\[ostrelsettings\]/a $2 = $3" "$ini"
+    fi
+}
+
+# write_map FOLDER NAME [TILE...]: a 20x18 map for four on the folder's maps:
+# an HQ and a factory in each corner, derricks between, a starting infantry
+# beside each HQ. Each TILE "x,y=value owner" sets one more tile; each further
+# starting unit comes as "unit x y type owner".
+write_map() {
+    local dir=$1 mapname=$2 x y v o units="3 1 0 0  16 1 0 1  3 16 0 2  16 16 0 3" t
+    shift 2
+    declare -A extra=()
+    for t in "$@"; do
+        case "$t" in
+            unit\ *) units="$units  ${t#unit }" ;;
+            *) extra[${t%%=*}]=${t#*=} ;;
+        esac
+    done
+    {
+        echo 20; echo 18; echo 4
+        for y in $(seq 0 17); do
+            for x in $(seq 0 19); do
+                v=3 o=-1
+                case "$x,$y" in
+                    1,1) v=400 o=0 ;; 18,1) v=400 o=1 ;; 1,16) v=400 o=2 ;; 18,16) v=400 o=3 ;;
+                    2,2) v=402 o=0 ;; 17,2) v=402 o=1 ;; 2,15) v=402 o=2 ;; 17,15) v=402 o=3 ;;
+                    9,4 | 10,13 | 4,9 | 15,8) v=401 ;;
+                    9,8 | 10,8 | 9,9 | 10,9) v=4 ;;
+                esac
+                [ -n "${extra[$x,$y]:-}" ] && read -r v o <<<"${extra[$x,$y]}"
+                printf '%s %s ' "$v" "$o"
+            done
+            echo
+        done
+        echo "$units  -1"
+    } >"$dir/maps/$mapname.map"
+    cp "$dir/maps/Ford.ai" "$dir/maps/$mapname.ai"
+}
+
+# A small map for four, so that thirty turns pass in a few minutes.
+write_test_map() { write_map "$1" Quad; }
+
+# prepare MACHINE: its own folder with the shipped content, pointed at the lobby.
+prepare() {
+    local dir="$work/$1"
+    mkdir -p "$dir/saves"
+    cp -r "$root/data" "$root/maps" "$root/ai" "$dir/"
+    write_test_map "$dir"
+    declare -F write_extra_maps >/dev/null && write_extra_maps "$dir"
+    set_setting "$dir" netlobby "${NETNS_ADDR[lobby]}"
+    set_setting "$dir" netname "${name[$1]}"
+    set_setting "$dir" lastmap "(4P) $netgame_map"
+    # Battles are decided the same without their animation, only sooner.
+    set_setting "$dir" battleanimation 0
+}
+
+start_x() {
+    local fd="$work/$1/.display"
+    Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp -noreset 5>"$fd" 2>/dev/null &
+    xpid[$1]=$!
+    for _ in $(seq 1 100); do [ -s "$fd" ] && break; sleep 0.05; done
+    [ -s "$fd" ] || fail "Xvfb for $1 did not start"
+    display[$1]=":$(head -1 "$fd")"
+}
+
+on() { local m=$1; shift; DISPLAY="${display[$m]}" "$@"; }
+
+# start_game MACHINE: the program in its namespace, its folder the working
+# folder. ip netns exec runs it in its own place, so its process id is the game's.
+start_game() {
+    local m=$1 w=""
+    (cd "$work/$m" && DISPLAY="${display[$m]}" exec ip netns exec "${netns_tag}-$m" "$game") 2>"$work/$m/stderr.txt" &
+    gamepid[$m]=$!
+    for _ in $(seq 1 200); do
+        w=$(on "$m" xdotool search --name '^Quorvane$' 2>/dev/null | head -1)
+        [ -n "$w" ] && break
+        alive "$m" || fail "$m ended before its window opened"
+        sleep 0.05
+    done
+    [ -n "$w" ] || fail "$m: no window titled Quorvane"
+    wid[$m]=$w
+    wait_log "$m" "---Successfully finished first loop of main menu---" 20
+}
+
+alive() { kill -0 "${gamepid[$1]}" 2>/dev/null; }
+
+log_has() { grep -qF -- "$2" "$work/$1/ostdebug.txt" 2>/dev/null; }
+log_count() { grep -cF -- "$2" "$work/$1/ostdebug.txt" 2>/dev/null || true; }
+
+# wait_log MACHINE TEXT SECONDS
+wait_log() {
+    local i
+    for i in $(seq 1 $(($3 * 10))); do
+        log_has "$1" "$2" && return 0
+        alive "$1" || fail "$1 ended while waiting for: $2"
+        sleep 0.1
+    done
+    fail "$1: the log never showed within $3 s: $2"
+}
+
+# wait_lobby TEXT SECONDS: a line of the lobby server's log.
+wait_lobby() {
+    for _ in $(seq 1 $(($2 * 10))); do
+        grep -qF -- "$1" "$work/lobby.log" && return 0
+        kill -0 "$lobbypid" 2>/dev/null || fail "the lobby server ended"
+        sleep 0.1
+    done
+    fail "the lobby server's log never showed within $2 s: $1"
+}
+
+# click MACHINE X Y [BUTTON]: a click (left by default, 3 for right) at a
+# position of the machine's window, held a few ticks so the game sees it.
+click() {
+    on "$1" xdotool mousemove --window "${wid[$1]}" "$2" "$3"
+    sleep 0.1
+    on "$1" xdotool mousedown "${4:-1}"
+    sleep 0.1
+    on "$1" xdotool mouseup "${4:-1}"
+    sleep 0.2
+}
+
+# key MACHINE KEY: held a few ticks, so the game's tick sees it.
+key() {
+    on "$1" xdotool keydown "$2"
+    sleep 0.15
+    on "$1" xdotool keyup "$2"
+    sleep 0.15
+}
+
+# ---------------------------------------------------------------------------
+# Digests
+
+# digests MACHINE: "N HEX" per turn, in order.
+digests() {
+    sed -n 's/^World digest, turn \([0-9]*\): \([0-9a-f]*\)$/\1 \2/p' "$work/$1/ostdebug.txt" 2>/dev/null
+}
+turns_logged() { digests "$1" | wc -l; }
+
+# digest_of MACHINE TURN
+digest_of() { digests "$1" | awk -v t="$2" '$1 == t { print $2; exit }'; }
+
+# digest_rows FROM TO MACHINE...: one row per turn: the turn, then the digest
+# of each machine ("-" for none).
+digest_rows() {
+    local from=$1 to=$2 t m row d
+    shift 2
+    for t in $(seq "$from" "$to"); do
+        row="$t"
+        for m in "$@"; do
+            d=$(digest_of "$m" "$t")
+            row="$row ${d:--}"
+        done
+        echo "$row"
+    done
+}
+
+digest_table() {
+    local m most=0
+    [ -s "$work/${machines[0]}/ostdebug.txt" ] || return 0
+    for m in "${machines[@]}"; do [ "$(turns_logged "$m")" -gt "$most" ] && most=$(turns_logged "$m"); done
+    echo "=== digests per turn: ${machines[*]}"
+    digest_rows 1 "$most" "${machines[@]}"
+}
+
+# check_turns FROM TO MACHINE...: each machine logged each turn, and alike.
+check_turns() {
+    local from=$1 to=$2 t first d
+    shift 2
+    digest_rows "$from" "$to" "$@" >"$work/table.txt"
+    while read -r t first d; do
+        for d in $first $d; do
+            [ "$d" != - ] || fail "turn $t: not every machine of $* logged its digest"
+            [ "$d" = "$first" ] || fail "turn $t: the worlds of $* differ: $first $d"
+        done
+    done <"$work/table.txt"
+}
+
+# play_until TURNS MACHINE...: waits until each machine has logged that many
+# turns; the latest turn all have logged must agree all the while.
+play_until() {
+    local turns=$1 m k now reached=0 progress=$SECONDS d first
+    shift
+    while :; do
+        k=$turns now=0
+        for m in "$@"; do
+            alive "$m" || fail "$m ended during the game"
+            d=$(turns_logged "$m")
+            now=$((now + d))
+            [ "$d" -lt "$k" ] && k=$d
+        done
+        if [ "$k" -gt 0 ]; then
+            first=$(digest_of "$1" "$k")
+            for m in "$@"; do
+                d=$(digest_of "$m" "$k")
+                [ "$d" = "$first" ] || fail "turn $k: the worlds differ: $1 $first, $m $d"
+            done
+        fi
+        [ "$k" -ge "$turns" ] && return 0
+        [ "$now" -gt "$reached" ] && { reached=$now; progress=$SECONDS; }
+        # A turn takes seconds; minutes without one is a stall, or the game was won.
+        [ $((SECONDS - progress)) -lt 240 ] || {
+            local counts=""
+            for m in "$@"; do counts="$counts $m $(turns_logged "$m")"; done
+            fail "no new turn for $((SECONDS - progress)) s; turns logged:$counts"
+        }
+        sleep 1
+    done
+}
+
+# ---------------------------------------------------------------------------
+# Steps through the screens to a running game
+
+# netgame_up: the namespaces, the lobby server, each machine at its title menu.
+netgame_up() {
+    local m
+    netns_setup lobby "${machines[@]}" || fail "the namespaces could not be set up"
+    netns_exec lobby "$lobby_program" --motd "End-to-end lobby" >"$work/lobby.log" 2>&1 &
+    lobbypid=$!
+    wait_lobby "listening on port 41135" 10
+    for m in "${machines[@]}"; do
+        prepare "$m"
+        start_x "$m"
+        start_game "$m"
+    done
+}
+
+# enter_lobby: title menu -> Network Game; each reaches the lobby server under its own name.
+enter_lobby() {
+    local m
+    for m in "${machines[@]}"; do
+        click "$m" 480 393
+        wait_lobby "is \"${name[$m]}\"" 20
+    done
+}
+
+# host_game: the first machine's Host Game; its game is listed with the address the lobby saw.
+host_game() {
+    local host=${machines[0]}
+    click "$host" 735 580
+    wait_lobby "game listed:" 20
+    grep -F "game listed:" "$work/lobby.log" | head -1 | grep -qF "${NETNS_ADDR[$host]}" ||
+        fail "the game is not listed with the host's address ${NETNS_ADDR[$host]}"
+}
+
+# join MACHINE: clicks the first listed game until the host admits it.
+join() {
+    local host=${machines[0]} admitted i
+    admitted=$(($(log_count "$host" "New client") + 1))
+    for i in $(seq 1 15); do
+        click "$1" 110 134
+        for _ in $(seq 1 20); do
+            [ "$(log_count "$host" "New client")" -ge "$admitted" ] && { wait_log "$1" "  NET_MAPDATA" 20; return 0; }
+            sleep 0.1
+        done
+    done
+    fail "$1 never joined the listed game"
+}
+
+# add_computer_seat SEAT [CLIENT]: "Toggle AI" of the next free seat (1..3);
+# with a client machine given, waits until it has the new table of players.
+add_computer_seat() {
+    local host=${machines[0]} before
+    [ -z "${2:-}" ] && { click "$host" 307 $((218 + 116 * ($1 - 1))); return 0; }
+    before=$(log_count "$2" "  NET_PLAYERDATA")
+    click "$host" 307 $((218 + 116 * ($1 - 1)))
+    for _ in $(seq 1 50); do
+        [ "$(log_count "$2" "  NET_PLAYERDATA")" -gt "$before" ] && return 0
+        sleep 0.1
+    done
+    fail "adding the computer seat sent no table of players"
+}
+
+# lower_funds CLIENT: funds of 1000 per building (three right clicks from
+# 4000), so that armies stay small; the client hears of each change.
+lower_funds() {
+    for _ in 1 2 3; do click "${machines[0]}" 433 441 3; done
+    for _ in $(seq 1 50); do [ "$(log_count "$1" "  NET_FUNDSPERBUILDING")" -ge 3 ] && return 0; sleep 0.1; done
+    fail "the clients did not hear of three changes of the funds"
+}
+
+# ready MACHINE: its Ready button, until the host has heard it.
+ready() {
+    local host=${machines[0]} before i
+    before=$(log_count "$host" "  NET_CLIENTREADY")
+    for i in 1 2 3 4 5; do
+        click "$1" 725 580
+        for _ in $(seq 1 30); do
+            [ "$(log_count "$host" "  NET_CLIENTREADY")" -gt "$before" ] && return 0
+            sleep 0.1
+        done
+    done
+    fail "the host never heard $1 was ready"
+}
+
+# start_play: the host's Start!; every machine reaches its first turn.
+start_play() {
+    local m
+    click "${machines[0]}" 740 582
+    for m in "${machines[@]:1}"; do wait_log "$m" "  NET_GO" 20; done
+    for m in "${machines[@]}"; do wait_log "$m" "World digest, turn 1:" 30; done
+}
+
+controllers_told() { log_count "$1" "Received new controller message for player"; }
+
+# to_computer SEAT...: in the game, the host's chat line (Enter opens it,
+# Enter sends it) gives each seat to the computer with /AIify; a client seat
+# goes to the computer of its own machine. Each client hears of every seat.
+to_computer() {
+    local host=${machines[0]} watch=${machines[1]} n told m
+    for n in "$@"; do
+        told=$(controllers_told "$watch")
+        for _ in 1 2 3; do
+            key "$host" Return
+            on "$host" xdotool type --delay 60 "/AIify $n"
+            key "$host" Return
+            for _ in $(seq 1 30); do [ "$(controllers_told "$watch")" -gt "$told" ] && break; sleep 0.1; done
+            [ "$(controllers_told "$watch")" -gt "$told" ] && break
+        done
+        [ "$(controllers_told "$watch")" -gt "$told" ] || fail "/AIify $n typed in the host's chat reached no client"
+    done
+    for m in "${machines[@]:1}"; do
+        [ "$(controllers_told "$m")" -eq $# ] || fail "$m was told $(controllers_told "$m") new controllers, not $#"
+    done
+}
