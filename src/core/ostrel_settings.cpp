@@ -1,6 +1,8 @@
 #include "core/ostrel.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -36,6 +38,26 @@ bool read_whole(const std::string& path, std::string& out) {
 
 const char* const kNotText = " is not valid UTF-8 text";
 
+// Allegro keeps only the low bits of a number too long for an int, so a huge
+// value could wrap into range: the text is read here, saturating at int's ends.
+int config_int(const char* section, const char* key, int def) {
+    const std::string s = alleg::get_config_string(section, key, "");
+    if (s.empty()) return def;
+    const long long v = std::strtoll(s.c_str(), nullptr, 0);
+    return int(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, v)));
+}
+
+// A value outside [lo, hi] is taken as the nearest end, with a log line: the
+// rules multiply these, and an absurd one would overflow or mean nothing.
+int read_bounded(const std::string& section, const std::string& key, int def, int lo, int hi) {
+    const int v = config_int(section.c_str(), key.c_str(), def);
+    if (v >= lo && v <= hi) return v;
+    const int c = v < lo ? lo : hi;
+    ostdebug(section + ": " + key + " " + std::to_string(v) + " is outside " + std::to_string(lo) + ".." +
+             std::to_string(hi) + ", using " + std::to_string(c));
+    return c;
+}
+
 }  // namespace
 
 void use_settings_file(const std::string& path) {
@@ -56,23 +78,21 @@ void use_settings_file(const std::string& path) {
 // Settings, armies and unit types
 
 void load_global_settings() {
-    global.mspeed = alleg::get_config_int(kSettings, "mousespeed", 2);
-    global.volume = alleg::get_config_int(kSettings, "sfxvolume", 50);
-    global.music_volume = alleg::get_config_int(kSettings, "musicvolume", 50);
-    global.fullscreen = alleg::get_config_int(kSettings, "fullscreen", 0);
-    global.particles = alleg::get_config_int(kSettings, "particles", 1);
-    global.maporder = alleg::get_config_int(kSettings, "maporder", 0);
-    global.windowed_resolution = alleg::get_config_int(kSettings, "windowedres", 0);
-    global.scroll_divider = alleg::get_config_int(kSettings, "scrolldivider", 4);
-    global.AI_scroll_divider = alleg::get_config_int(kSettings, "AIscrolldivider", 2);
-    global.battle_animation = alleg::get_config_int(kSettings, "battleanimation", 1);
+    // Each value within what the options screen can set, so what is written
+    // back is one the game can show and use.
+    global.mspeed = read_bounded(kSettings, "mousespeed", 2, 1, 9);
+    global.volume = read_bounded(kSettings, "sfxvolume", 50, 0, 100);
+    global.music_volume = read_bounded(kSettings, "musicvolume", 50, 0, 100);
+    global.fullscreen = read_bounded(kSettings, "fullscreen", 0, 0, 1);
+    global.particles = read_bounded(kSettings, "particles", 1, 0, 1);
+    global.maporder = read_bounded(kSettings, "maporder", 0, 0, 2);
+    global.windowed_resolution = read_bounded(kSettings, "windowedres", 0, 0, 2);
+    global.scroll_divider = config_int(kSettings, "scrolldivider", 4);
+    global.AI_scroll_divider = config_int(kSettings, "AIscrolldivider", 2);
+    global.battle_animation = read_bounded(kSettings, "battleanimation", 1, 0, 1);
     global.orignetname = network_name(alleg::get_config_string(kSettings, "netname", "Default"));
     global.netlobby = alleg::get_config_string(kSettings, "netlobby", "localhost");
     global.lastmap = alleg::get_config_string(kSettings, "lastmap", "");
-
-    // Volumes outside 0..100 would be heard as silence or worse; keep them in range.
-    global.volume = std::max(0, std::min(100, global.volume));
-    global.music_volume = std::max(0, std::min(100, global.music_volume));
 
     if (global.scroll_divider < 1 || global.scroll_divider > 16) {
         global.scroll_divider = 4;
@@ -128,21 +148,6 @@ void save_global_settings() {
         ostdebug("Couldn't write the settings into " + settings_path);
     }
 }
-
-namespace {
-
-// A value outside [lo, hi] is taken as the nearest end, with a log line: the
-// rules multiply these, and an absurd one would overflow or mean nothing.
-int read_bounded(const std::string& section, const std::string& key, int def, int lo, int hi) {
-    const int v = alleg::get_config_int(section.c_str(), key.c_str(), def);
-    if (v >= lo && v <= hi) return v;
-    const int c = v < lo ? lo : hi;
-    ostdebug(section + ": " + key + " " + std::to_string(v) + " is outside " + std::to_string(lo) + ".." +
-             std::to_string(hi) + ", using " + std::to_string(c));
-    return c;
-}
-
-}  // namespace
 
 void load_army_settings() {
     static const char* const sections[3] = {"Crimson", "Cobalt", "Pine"};

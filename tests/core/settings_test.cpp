@@ -145,11 +145,39 @@ INSTANTIATE_TEST_SUITE_P(Table, Dividers,
                          ::testing::Values(DividerCase{0, 4, 2}, DividerCase{17, 4, 2}, DividerCase{16, 16, 16},
                                            DividerCase{1, 1, 1}, DividerCase{-3, 4, 2}));
 
-TEST_F(Settings, VolumesAreClampedNotZeroed) {
-    use("[ostrelsettings]\nsfxvolume = 150\nmusicvolume = -5\n");
-    load_global_settings();
-    EXPECT_EQ(global.volume, 100);
-    EXPECT_EQ(global.music_volume, 0);
+// Every value comes back within what the options screen can set, and that
+// value is what shutdown writes back; a number too long for an int saturates
+// instead of wrapping into range.
+struct Bounded {
+    const char* key;
+    const char* value;
+    int expect;
+    int* field;
+};
+
+TEST_F(Settings, OutOfRangeValuesAreBoundedAndWrittenBackBounded) {
+    const Bounded cases[] = {
+        {"mousespeed", "99999999999", 9, &global.mspeed},
+        {"mousespeed", "-99999999999", 1, &global.mspeed},
+        {"mousespeed", "0", 1, &global.mspeed},
+        {"sfxvolume", "150", 100, &global.volume},
+        {"musicvolume", "-5", 0, &global.music_volume},
+        {"musicvolume", "4294967346", 100, &global.music_volume},  // would wrap to 50
+        {"fullscreen", "7", 1, &global.fullscreen},
+        {"windowedres", "77", 2, &global.windowed_resolution},
+        {"windowedres", "-1", 0, &global.windowed_resolution},
+        {"particles", "-1", 0, &global.particles},
+        {"maporder", "3", 2, &global.maporder},
+        {"battleanimation", "2", 1, &global.battle_animation},
+    };
+    for (const Bounded& c : cases) {
+        use(std::string("[ostrelsettings]\n") + c.key + " = " + c.value + "\n");
+        load_global_settings();
+        EXPECT_EQ(*c.field, c.expect) << c.key << " " << c.value;
+        save_global_settings();
+        const std::string file = read_file("data/ostrel.ini");
+        EXPECT_TRUE(has_line(file, std::string(c.key) + " = " + std::to_string(c.expect))) << file;
+    }
 }
 
 TEST_F(Settings, ShutdownWritesTwelveKeysAndLeavesTheRest) {
