@@ -1,6 +1,7 @@
 #!/bin/bash
 # Installs the Debian packages that are missing: "play" for building and
-# running the game, "test" for that and everything the tests use.
+# running the game, "play-virtual" for that and a virtual display to run it
+# in, "test" for all of it and everything the tests use.
 set -euo pipefail
 
 play_packages=(
@@ -10,13 +11,19 @@ play_packages=(
     libopenal-dev libvorbis-dev libogg-dev
     libgtest-dev libbenchmark-dev libenet-dev
 )
+virtual_display_packages=(xvfb)
 test_packages=(
-    xvfb xauth xdotool fonts-dejavu-core iproute2
+    xauth xdotool fonts-dejavu-core iproute2
     clang libclang-rt-14-dev
 )
 
 wanted=("${play_packages[@]}")
-if [ "${1:-play}" = "test" ]; then wanted+=("${test_packages[@]}"); fi
+case "${1:-play}" in
+    play) ;;
+    play-virtual) wanted+=("${virtual_display_packages[@]}") ;;
+    test) wanted+=("${virtual_display_packages[@]}" "${test_packages[@]}") ;;
+    *) echo "usage: $0 [play|play-virtual|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${wanted[@]}"; do

@@ -26,7 +26,7 @@ void untitleWindow(unsigned long window) {
 
 std::string whyNoDisplay() {
     const char* name = std::getenv("DISPLAY");
-    if (!name || !*name) return "no display: DISPLAY is not set (the game needs a graphical session, or xvfb-run -a)";
+    if (!name || !*name) return "no display: DISPLAY is not set (the game needs a graphical session; scripts/play starts a virtual one)";
     Display* d = XOpenDisplay(nullptr);
     if (!d) return std::string("no display: can't open the X display \"") + name + "\"";
     XCloseDisplay(d);

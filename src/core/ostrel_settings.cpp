@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "core/ini_text.h"
@@ -105,6 +106,11 @@ void load_global_settings() {
 }
 
 void save_global_settings() {
+    // A lost display saves from the thread that finds it gone and then ends the
+    // process: it must neither interleave with the shutdown's own save nor cut
+    // it off half way.
+    static std::mutex saving;
+    const std::lock_guard<std::mutex> hold(saving);
     // A correction Allegro holds reaches the file first; then every setting, empty
     // ones too, goes in through our own writer, which leaves the file untouched
     // when nothing changed.
