@@ -9,6 +9,7 @@
 #include "core/ostrel.h"
 #include "core/player.h"
 #include "net/netcodec.h"
+#include "net/networkhost.h"
 #include "net/networking.h"
 #include "platform/color.h"
 #include "present/button.h"
@@ -221,22 +222,8 @@ void identify(int j) {
 // has the same slot and address; any other is closed.
 void pair_chat(int j) {
     arrival& a = rs.chat[j];
-    if (!live(net.chatengine, j)) {
-        a.pending = false;
-        return;
-    }
-    for (int i = 0; i < 3; ++i) {
-        if (net.clientthread[i] != j) continue;
-        a.pending = false;
-        if (net.chatengine->getRemoteAddr(j) == net.address[i + 1]) return;
-        ostdebug("A chat connection from another address than its player's: closed.");
-        drop(net.chatengine, j);
-        return;
-    }
-    if (rs.game[j].pending || ms_since(a.since) < 2 * NET_IDENTIFY_MS) return;
-    ostdebug("A chat connection without a game connection: closed.");
-    a.pending = false;
-    drop(net.chatengine, j);
+    const bool game_may_come = rs.game[j].pending || ms_since(a.since) < 2 * NET_IDENTIFY_MS;
+    if (pair_chat_connection(j, game_may_come) != 0) a.pending = false;
 }
 
 void accept_returning() {
