@@ -50,13 +50,14 @@ void lost_client(int s) {
     logic_netchat(text);
     ostdebug("Removing disconnected player's stuff...");
     const int p = s + 1;
-    if (player[p].playing) {
-        const bool had_turn = game->pturn == p;
-        remove_player(p);
-        if (had_turn) send_fields(-1, NET_NEWTURN, {game->pturn});
-    }
+    const bool had_turn = player[p].playing && game->pturn == p;
+    if (player[p].playing) remove_player(p);
     ostdebug("Notifying other clients of the disconnect.");
+    // The player leaves before the next turn starts, on every machine as
+    // here: a client starting that turn first would read the departure in the
+    // turn start's synchronisation, which takes nothing else.
     send_fields(-1, NET_PLAYERGONE, {p});
+    if (had_turn) send_fields(-1, NET_NEWTURN, {game->pturn});
 }
 
 // ---- The change of host -------------------------------------------------
@@ -414,6 +415,9 @@ int client_tick() {
 bool check_connections() {
     if (!net.engine) return true;
     if (!net.server) return live(net.engine, net.thread);
+    // The turn start under way goes out whole first; a player lost now leaves
+    // on the next tick, as on every client, after it.
+    if (game && game->state == START_TURN_SYNC) return true;
     for (int t = 0; t < net.engine->getMaxConnections(); ++t) {
         if (net.engine->isConnected(t)) continue;
         for (int s = 0; s < 3; ++s)

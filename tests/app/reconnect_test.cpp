@@ -204,7 +204,8 @@ TEST_F(HostLosesClient, ItsPlayerLeavesEverybodyIsToldAndHisTurnPasses) {
         int pturn;
         std::vector<std::vector<int>> told;  // what player 2's machine hears first
     };
-    const row rows[] = {{"on his turn", 1, {{NET_NEWTURN, 2}, {NET_PLAYERGONE, 1}}},
+    // He leaves before the next turn starts, on every machine.
+    const row rows[] = {{"on his turn", 1, {{NET_PLAYERGONE, 1}, {NET_NEWTURN, 2}}},
                         {"on another's turn", 0, {{NET_PLAYERGONE, 1}}}};
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -226,6 +227,25 @@ TEST_F(HostLosesClient, ItsPlayerLeavesEverybodyIsToldAndHisTurnPasses) {
         heard.resize(std::min(heard.size(), r.told.size()));
         EXPECT_EQ(heard, r.told);
     }
+}
+
+// A client found gone just as a turn starts: the turn start's synchronisation
+// goes out whole, and the player leaves after it, on every machine alike.
+TEST_F(HostLosesClient, ATurnStartUnderWayIsSentWholeBeforeThePlayerLeaves) {
+    game->pturn = 0;
+    game->state = NOTHING_HAPPENING;
+    drain(cid->game, cid->gslot, 100);
+    const int slot = net.clientthread[0];
+    bob.reset();
+    for (int i = 0; i < 1000 && net.engine->isConnected(slot); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_FALSE(net.engine->isConnected(slot)) << "the host never saw the client go";
+    game->new_turn = true;
+    for (int i = 0; i < 50 && player[1].playing; ++i) tick();
+    EXPECT_FALSE(player[1].playing);
+    std::vector<int> ids;
+    for (const auto& m : drain(cid->game, cid->gslot)) ids.push_back(m[0]);
+    EXPECT_EQ(ids, (std::vector<int>{NET_UPDATINGTILES, NET_FINISHEDSYNC, NET_PLAYERGONE}));
 }
 
 TEST_F(HostLosesClient, AMoveUnderWayEndsBeforeThePlayerLeaves) {
