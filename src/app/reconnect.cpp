@@ -285,6 +285,11 @@ int play_on() {
         if (!clientconnected(j - 1)) {
             player[j].controller = 1;
             net.address[j].clear();
+        } else if (player[j].controller == 3) {
+            // A client's own computer player, back with its machine: every
+            // machine has it so already, and a 3 would tell them this
+            // machine's computer took it over, which its next election reads.
+            continue;
         }
         send_fields(-1, NET_NEWCONTROLLER, {j, player[j].controller == 2 ? 2 : 3});
     }
