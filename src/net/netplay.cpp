@@ -459,6 +459,14 @@ int refused_purchases() { return refused_count; }
 
 void forget_unit_requests() { unit_requests.clear(); }
 
+void refuse_requests_out_of_turn() {
+    if (!global.netgame || !net.server) return;
+    CvBytes msg;
+    for (int i = 0; i < 3; ++i)
+        if (clientconnected(i) && game->pturn != i + 1 && get_client_message(net.clientthread[i], msg))
+            host_request(i, msg);
+}
+
 void netplayer() {
     if (scroll) {
         if (hook_scroll_to(scrollx, scrolly) != 1) return;

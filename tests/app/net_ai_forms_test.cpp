@@ -206,5 +206,27 @@ TEST_F(NetAiForms, AHostsCaptureWithoutAMoveIsToldAsAMoveOfNoSteps) {
     EXPECT_EQ(worldmap.tile[10][5].owner, 1) << "the client's world takes the factory too";
 }
 
+// A client's request during the host's own computer player's turn is
+// refused as out of turn while that turn goes on, not served in a later one.
+TEST_F(NetAiForms, ARequestDuringTheHostsComputerTurnIsRefusedAsOutOfTurn) {
+    fresh_world();
+    be(true);
+    building(19, 17, HQ, 2);
+    unit(2, TANK, 5, 5);
+    player[2].controller = 1;
+    game->pturn = 2;
+    game->state = AI_TURN;
+    CvBytes end;
+    end.appendByte(NET_CLIENT_ENDTURN);
+    answer(end);
+    CvBytes got;
+    ASSERT_TRUE(loopback::within2s([&] {
+        if (game->state == AI_TURN) ai();
+        return peer.getMessage(link.clientSlot, got);
+    })) << "the request waited for a turn of its sender's";
+    EXPECT_EQ(plain(got), std::vector<uint8_t>{NET_OHNOYOUDONT});
+    EXPECT_EQ(game->pturn, 2);
+}
+
 }  // namespace
 }  // namespace game_test
