@@ -126,6 +126,19 @@ void frame_unit(const _unit* u) {
     buffer_rect(sx + 1, sy + 1, sx + 31, sy + 31, owner_colour(u->owner), 1.0f);
 }
 
+// A unit that stands on a building it takes without moving (it was handed
+// over there, or its way was blocked): the host tells its clients as a move
+// of no steps, whose end takes the building on every machine as here.
+void capture_in_place(_unit* u) {
+    if (network_host()) {
+        CvBytes m;
+        pack_moveunit(m, NET_MOVEUNIT, u->tilex, u->tiley, {});
+        net_broadcast(m);
+        u->canmove = false;  // as the clients' move end leaves it
+    }
+    capture_building(u);
+}
+
 // One tick of the front unit; its status advances by at most one step.
 int unit_tick(_unit* u) {
     switch (turn.aistatus) {
@@ -180,7 +193,7 @@ int unit_tick(_unit* u) {
         return 0;
     }
     // A client's capture would be its own alone: the host never hears of it.
-    if (!network_client() && captures_on_arrival(u)) capture_building(u);
+    if (!network_client() && captures_on_arrival(u)) capture_in_place(u);
     if (turn.anum >= 0 && turn.anum <= 2) {
         act(u, turn.a.action[turn.anum]);
         ++turn.anum;

@@ -153,6 +153,7 @@ void battle() {
 }
 
 void ai() {
+    refuse_requests_out_of_turn();
     const int r = do_ai(game->pturn);
     if (r / 10 == 3) game->state = EXPLODING;
     if (r % 10 != 1) return;

@@ -68,6 +68,13 @@ bool in_own_name(int slot, const std::string& line) {
     return line.compare(0, prefix.size(), prefix) == 0;
 }
 
+// The name the host knows this machine's player by, which is not the wanted
+// one when another player already held that.
+std::string own_seat_name() {
+    const int p = net.client_pnum;
+    return p >= 0 && p <= 3 && !player[p].name.empty() ? player[p].name : global.netname;
+}
+
 void refuse_line(int slot, const std::string& line) {
     ostdebug("Refused a chat line from chat slot " + std::to_string(slot) + ", not in its player's name: " + line);
 }
@@ -163,7 +170,7 @@ bool do_clientchat(_listbox* box, std::string text) {
     // Our own line comes back through the host, and is shown then.
     if (typed(text) && chat_connected(net.chatthread)) {
         CvBytes msg;
-        msg.appendString(global.netname + ": " + text);
+        msg.appendString(own_seat_name() + ": " + text);
         net.chatengine->sendTCP(net.chatthread, msg);
     }
     std::string line;

@@ -115,7 +115,9 @@ void draw_rows(const client_screen& s) {
         draw_army_square(i);
         draw_team_word(i);
         if (own) {
-            buffer_textout_ex(normal, global.netname, 145, 32 + y, black(), 1.0f);
+            // The name the host gave, which differs when another held the wanted one.
+            buffer_textout_ex(normal, player[i].name.empty() ? global.netname : player[i].name, 145, 32 + y, black(),
+                              1.0f);
             buffer_rect(27, 26 + y, 137, 136 + y, white(), 1.0f);
         } else {
             glb.draw(13 + player[i].team, 150, 70 + y, 1.0f);

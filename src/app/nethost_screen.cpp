@@ -1,5 +1,6 @@
 // The host's set-up screen: clients join, the seats, the map and the options
 // are chosen, chat runs beside, and the game starts once every seat is ready.
+#include <chrono>
 #include <cstdio>
 
 #include "ai/ai_types.h"
@@ -7,6 +8,7 @@
 #include "app/netchat.h"
 #include "app/netscreens.h"
 #include "app/netsetup_parts.h"
+#include "app/reconnect.h"
 #include "core/logic.h"
 #include "core/map.h"
 #include "core/ostrel.h"
@@ -48,6 +50,9 @@ struct host_screen {
     _button boot[3], ai[3];
     _listbox chatbox, mapbox;
     _textline chattext;
+    // Chat connections not yet paired with their client's game connection, since when.
+    bool chat_pending[NET_GAME_SLOTS] = {};
+    std::chrono::steady_clock::time_point chat_since[NET_GAME_SLOTS];
 };
 
 host_screen& screen() {
@@ -246,12 +251,27 @@ void client_gone(host_screen& s, int k) {
     refresh_rows(s);
 }
 
+// A chat connection speaks for the client whose game connection has its slot
+// and address, and for nobody else: any other is closed.
+void pair_chats(host_screen& s) {
+    for (int j = 0; j < NET_GAME_SLOTS; ++j) {
+        if (!s.chat_pending[j]) continue;
+        const auto waited = std::chrono::steady_clock::now() - s.chat_since[j];
+        if (pair_chat_connection(j, waited < std::chrono::milliseconds(2 * NET_IDENTIFY_MS)) != 0)
+            s.chat_pending[j] = false;
+    }
+}
+
 void check_connections(host_screen& s) {
     netengine* g = net.engine;
     if (!g) return;
     for (int i = 0; i < g->getMaxConnections(); ++i) {
         const bool fresh = g->acceptClient(i);
-        if (net.chatengine && i < net.chatengine->getMaxConnections()) net.chatengine->acceptClient(i);
+        if (net.chatengine && i < net.chatengine->getMaxConnections() && net.chatengine->acceptClient(i) &&
+            i < NET_GAME_SLOTS) {
+            s.chat_pending[i] = true;
+            s.chat_since[i] = std::chrono::steady_clock::now();
+        }
         if (!fresh || !g->isConnected(i)) continue;
         // A seat still holding this slot belongs to a connection that has ended.
         for (int k = 0; k < NET_MAX_CLIENTS; ++k)
@@ -266,6 +286,7 @@ void check_connections(host_screen& s) {
         client_gone(s, k);
         k = -1;  // the later seats have moved up
     }
+    pair_chats(s);
 }
 
 void kick(host_screen& s, size_t k) {
@@ -398,6 +419,7 @@ void build_screen(host_screen& s) {
     s.changemap = false;
     s.map_ok = false;
     s.browsed_sent = s.resend_map = false;
+    for (bool& pending : s.chat_pending) pending = false;
     clients.clear();
     net.server = true;
     net.hostnum = 0;

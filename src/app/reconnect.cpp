@@ -9,6 +9,7 @@
 #include "core/ostrel.h"
 #include "core/player.h"
 #include "net/netcodec.h"
+#include "net/networkhost.h"
 #include "net/networking.h"
 #include "platform/color.h"
 #include "present/button.h"
@@ -49,13 +50,14 @@ void lost_client(int s) {
     logic_netchat(text);
     ostdebug("Removing disconnected player's stuff...");
     const int p = s + 1;
-    if (player[p].playing) {
-        const bool had_turn = game->pturn == p;
-        remove_player(p);
-        if (had_turn) send_fields(-1, NET_NEWTURN, {game->pturn});
-    }
+    const bool had_turn = player[p].playing && game->pturn == p;
+    if (player[p].playing) remove_player(p);
     ostdebug("Notifying other clients of the disconnect.");
+    // The player leaves before the next turn starts, on every machine as
+    // here: a client starting that turn first would read the departure in the
+    // turn start's synchronisation, which takes nothing else.
     send_fields(-1, NET_PLAYERGONE, {p});
+    if (had_turn) send_fields(-1, NET_NEWTURN, {game->pturn});
 }
 
 // ---- The change of host -------------------------------------------------
@@ -221,22 +223,8 @@ void identify(int j) {
 // has the same slot and address; any other is closed.
 void pair_chat(int j) {
     arrival& a = rs.chat[j];
-    if (!live(net.chatengine, j)) {
-        a.pending = false;
-        return;
-    }
-    for (int i = 0; i < 3; ++i) {
-        if (net.clientthread[i] != j) continue;
-        a.pending = false;
-        if (net.chatengine->getRemoteAddr(j) == net.address[i + 1]) return;
-        ostdebug("A chat connection from another address than its player's: closed.");
-        drop(net.chatengine, j);
-        return;
-    }
-    if (rs.game[j].pending || ms_since(a.since) < 2 * NET_IDENTIFY_MS) return;
-    ostdebug("A chat connection without a game connection: closed.");
-    a.pending = false;
-    drop(net.chatengine, j);
+    const bool game_may_come = rs.game[j].pending || ms_since(a.since) < 2 * NET_IDENTIFY_MS;
+    if (pair_chat_connection(j, game_may_come) != 0) a.pending = false;
 }
 
 void accept_returning() {
@@ -297,6 +285,11 @@ int play_on() {
         if (!clientconnected(j - 1)) {
             player[j].controller = 1;
             net.address[j].clear();
+        } else if (player[j].controller == 3) {
+            // A client's own computer player, back with its machine: every
+            // machine has it so already, and a 3 would tell them this
+            // machine's computer took it over, which its next election reads.
+            continue;
         }
         send_fields(-1, NET_NEWCONTROLLER, {j, player[j].controller == 2 ? 2 : 3});
     }
@@ -427,6 +420,9 @@ int client_tick() {
 bool check_connections() {
     if (!net.engine) return true;
     if (!net.server) return live(net.engine, net.thread);
+    // The turn start under way goes out whole first; a player lost now leaves
+    // on the next tick, as on every client, after it.
+    if (game && game->state == START_TURN_SYNC) return true;
     for (int t = 0; t < net.engine->getMaxConnections(); ++t) {
         if (net.engine->isConnected(t)) continue;
         for (int s = 0; s < 3; ++s)

@@ -16,6 +16,23 @@ bool buildable_at(int type, int building, int plyr);
 // or -1 (nothing changes) when the player has no free slot.
 int buy_unit(int plyr, int type, int x, int y);
 
-// Whether (x, y) lies on or beside a unit-producing building of player plyr
-// that may build that type there: the build menu's own test of a purchase.
-bool producer_beside(int plyr, int type, int x, int y);
+// Whether a new unit of that type may be set down on (x, y): on the map,
+// free, and ground it can stand on.
+bool unit_placeable(int type, int x, int y, int plyr);
+
+// The rule of a purchase, in the order the host tells a refusal.
+enum purchase_verdict {
+    PURCHASE_OK,
+    PURCHASE_TOO_MANY_UNITS,
+    PURCHASE_NOT_BUILDABLE,  // no such type, no building of the buyer for it there, or ground it can't stand on
+    PURCHASE_TOO_LITTLE_CASH,
+    PURCHASE_OFF_MAP,
+    PURCHASE_TILE_TAKEN,
+};
+// The build menu's rule: player plyr buying a unit of that type at its
+// building of that kind on (bx, by), placed on (x, y). The menu opens only on
+// a building of the player's own; it and the host decide by this alone.
+purchase_verdict purchase_check_at(int plyr, int type, int building, int bx, int by, int x, int y);
+// The same where the building is not named (a client's request): allowed when
+// one of the buyer's buildings around (x, y) allows it.
+purchase_verdict purchase_check(int plyr, int type, int x, int y);

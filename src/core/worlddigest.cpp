@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/logic.h"
 #include "core/map.h"
 #include "core/ostrel.h"
 #include "core/player.h"
@@ -55,10 +56,23 @@ void add_unit(fnv1a& h, const _unit& u) {
         h.add(int64_t(0));
         return;
     }
-    for (int v : {int(u.exists), int(u.type), int(u.tilex), int(u.tiley), int(u.ready), int(u.owner), int(u.number)})
+    for (int v : {int(u.exists), int(u.type), int(u.tilex), int(u.tiley), int(u.ready), int(u.owner), int(u.number),
+                  int(u.canmove), int(u.attackdelay), int(u.move), int(u.rangemin), int(u.rangemax), u.price})
         h.add(int64_t(v));
+    for (int k = 0; k < 3; ++k) {
+        h.add(int64_t(u.attack[k]));
+        h.add(int64_t(u.resist[k]));
+    }
     h.add(u.health);
     add_cargo(h, u);
+}
+
+// What the turn start, the purchases and the fire read of a tile; its
+// drawing (frames, the last drawn type) and path maps are left out.
+void add_tile(fnv1a& h, const _tile& t) {
+    for (int v : {int(t.unit), int(t.owner), int(t.set), int(t.number), int(t.burning), int(t.burnedfor),
+                  int(t.turnsused)})
+        h.add(int64_t(v));
 }
 
 int turns_logged = 0;
@@ -67,18 +81,19 @@ int turns_logged = 0;
 
 uint64_t world_digest() {
     fnv1a h;
+    // The rules of the game in force, and whose turn it is.
+    for (int v : {game->pturn, game->techlevel, game->cashturns, gameoptions.funding}) h.add(int64_t(v));
     for (int p = 0; p < 4; ++p) {
         if (!player[p].playing) continue;
-        h.add(int64_t(p));
-        for (const _unit& u : player[p].unit) add_unit(h, u);
+        const _player& pl = player[p];
+        // The controller is left out: each machine sees its own seat as its own.
+        for (int v : {p, pl.cash, pl.team, pl.number}) h.add(int64_t(v));
+        for (const _unit& u : pl.unit) add_unit(h, u);
     }
     h.add(int64_t(worldmap.l));
     h.add(int64_t(worldmap.h));
     for (int y = 0; y < worldmap.h && y < MAP_MAX_H; ++y)
-        for (int x = 0; x < worldmap.l && x < MAP_MAX_L; ++x) {
-            h.add(int64_t(worldmap.tile[x][y].unit));
-            h.add(int64_t(worldmap.tile[x][y].owner));
-        }
+        for (int x = 0; x < worldmap.l && x < MAP_MAX_L; ++x) add_tile(h, worldmap.tile[x][y]);
     return h.value();
 }
 

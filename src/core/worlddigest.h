@@ -1,7 +1,9 @@
-// A short fingerprint of the world, over what the debug dumps show: the
-// playing players and their units with cargo, the unit map and the owner map.
-// Machines of one network game that agree on it agree on those dumps, but for
-// the leftovers in empty unit slots and cargo slots, which no rule reads.
+// A short fingerprint of the world, over every field a rule reads: whose turn
+// it is and the game's options, the playing players' cash, teams and armies,
+// their units with their values and cargo, and each tile's type, owner, unit,
+// fire and derrick age. What is only drawn (frames, pixel positions, the
+// statistics) and what each machine holds for itself (controllers, path
+// maps, leftovers in empty unit and cargo slots) is left out.
 #pragma once
 
 #include <cstdint>

@@ -5,7 +5,6 @@
 #include "core/logic.h"
 #include "core/map.h"
 #include "core/ostrel.h"
-#include "core/pathmap.h"
 #include "core/player.h"
 #include "core/purchase.h"
 #include "core/units.h"
@@ -52,12 +51,6 @@ _loc cell_tile(int d, int tx, int ty) { return {tx + d % 3 - 1, ty + d / 3 - 1};
 void cover_cell(int d, int color) {
     const int x = 240 + 19 * (d % 3), y = 80 + 19 * (d / 3);
     buffer_rectfill(x, y, x + 18, y + 18, color, 0.75f);
-}
-
-// Where a unit of that type may be set down: on the map, free, and ground it can stand on.
-bool placeable(int type, _loc t, int plyr) {
-    return worldmap.in_bounds(t.x, t.y) && any_unit_here(t.x, t.y) == -1 &&
-           moves_needed(unitstats[type].movetype, t.x, t.y, plyr) <= 98;
 }
 
 void build(unit_menu& m, int type, int tx, int ty, int pturn) {
@@ -143,13 +136,13 @@ int do_unitmenu(int type, int tx, int ty, int pturn) {
             _button& b = m.items[size_t(j)];
             b.check();
             const int t = m.types[size_t(j)];
-            const bool fits = placeable(t, at, pturn);
+            const bool fits = unit_placeable(t, at.x, at.y, pturn);
             if (b.mouseover()) {
                 hovered = true;
                 m.unittype = t;
                 show_type(m, t, fits, pturn);
             }
-            if (b.clicked() && player[pturn].cash >= unit_price(t, player[pturn].number) && fits) {
+            if (b.clicked() && purchase_check_at(pturn, t, type, tx, ty, at.x, at.y) == PURCHASE_OK) {
                 if (unit_purchase)
                     unit_purchase(pturn, t, at.x, at.y);
                 else

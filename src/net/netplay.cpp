@@ -77,15 +77,20 @@ bool valid_route(const _unit& u, const std::vector<int>& steps) {
 bool newunit(int p, const netfields& f) {
     const int type = f.v[0], x = f.v[1], y = f.v[2];
     _player& pl = player[p];
-    if (pl.units_in_play() > 49) return refuse("ERROR: Client asked to create a unit, but it has too many units in play!");
+    const purchase_verdict v = purchase_check(p, type, x, y);
+    if (v == PURCHASE_TOO_MANY_UNITS)
+        return refuse("ERROR: Client asked to create a unit, but it has too many units in play!");
+    if (type < 0 || type >= NUM_UNITS) return refuse("ERROR: Client asked to create a unit, but the unit couldn't be built!");
     char line[160];
     std::snprintf(line, sizeof line, "Client %d asked to create a %s at (%d, %d)", p - 1, unit_name(type).c_str(), x, y);
     ostdebug(line);
-    if (pl.cash < unit_price(type, pl.number))
-        return refuse("ERROR: Client asked to create a unit, but didn't have enough cash!");
-    if (!producer_beside(p, type, x, y) || moves_needed(unitstats[type].movetype, x, y, p) > 98)
-        return refuse("ERROR: Client asked to create a unit, but the unit couldn't be built!");
-    if (any_unit_here(x, y) != -1) return refuse("ERROR: Client asked to create a unit, but there's a unit in that spot!");
+    switch (v) {
+    case PURCHASE_OK: break;
+    case PURCHASE_TOO_LITTLE_CASH: return refuse("ERROR: Client asked to create a unit, but didn't have enough cash!");
+    case PURCHASE_OFF_MAP: return refuse("ERROR: Client asked to create a unit, but gave off-map coordinates!");
+    case PURCHASE_TILE_TAKEN: return refuse("ERROR: Client asked to create a unit, but there's a unit in that spot!");
+    default: return refuse("ERROR: Client asked to create a unit, but the unit couldn't be built!");
+    }
     if (buy_unit(p, type, x, y) < 0) return refuse("ERROR: Client asked to create a unit, but the unit couldn't be built!");
     update_cities();
     CvBytes m;
@@ -101,7 +106,8 @@ bool moveunit(int p, const CvBytes& body) {
     _unit* u = unit_of_reference(any_unit_here(mv.x, mv.y));
     if (!u || u->owner != p)
         return refuse("ERROR: Client wanted to move a unit, but the unit wasn't there or belongs to someone else!");
-    if (u->exists != 1 || !u->canmove || u->type < 0 || u->type >= NUM_UNITS)
+    // A unit that is done (after an attack or Standby) is not selectable here either.
+    if (u->exists != 1 || !u->canmove || u->ready != 1 || u->type < 0 || u->type >= NUM_UNITS)
         return refuse("ERROR: Client wanted to move a unit, but the unit can't move or doesn't exist!");
     if (!valid_route(*u, mv.steps))
         return refuse("ERROR: Client wanted to move a unit, but the movelist was invalid!");
@@ -121,6 +127,7 @@ bool deploy(int p, int slot) {
     _unit* u = slot_unit(p, slot);
     if (!u || unitstats[u->type].name != "Deployable Portal")
         return refuse("ERROR: Client wanted to deploy a portal, but the unit wasn't a Deployable Portal!");
+    if (u->ready != 1) return refuse("ERROR: Client wanted to deploy a portal, but it isn't ready!");
     const int x = u->tilex, y = u->tiley;
     const int c = get_ltype(x, y);
     if (worldmap.tile[x][y].set != TILES_LAND || (c != 1 && c != 6))
@@ -159,6 +166,7 @@ bool unload(int p, const netfields& f) {
     _unit* c = unit_on(x, y);
     if (!c || c->owner != p)
         return refuse("ERROR: Client wanted to unload a unit, but gave a tile with no unit or a unit it doesn't control!");
+    if (c->ready != 1) return refuse("ERROR: Client wanted to unload a unit, but the transport isn't ready!");
     if (!c->can_unload_unit(slot) ||
         !unit_unloadable_here(c->tilex, c->tiley, tx, ty, c->load[slot].type, p) || !c->unload_unit(slot, tx, ty))
         return refuse("ERROR: Client wanted to unload a unit, but the unit wasn't unloadable here!");
@@ -450,6 +458,14 @@ void request_unit(int plyr, int type, int x, int y, int paid) {
 int refused_purchases() { return refused_count; }
 
 void forget_unit_requests() { unit_requests.clear(); }
+
+void refuse_requests_out_of_turn() {
+    if (!global.netgame || !net.server) return;
+    CvBytes msg;
+    for (int i = 0; i < 3; ++i)
+        if (clientconnected(i) && game->pturn != i + 1 && get_client_message(net.clientthread[i], msg))
+            host_request(i, msg);
+}
 
 void netplayer() {
     if (scroll) {

@@ -49,3 +49,7 @@ void forget_unit_requests();
 // One tick of the game connection: a pending scroll first, then at most one
 // message per client (host) or from the host (client).
 void netplayer();
+// The host, while a turn goes on that no client plays (its own computer
+// player's): at most one message per client, each refused as out of turn
+// now, not served late in a turn of its sender's.
+void refuse_requests_out_of_turn();

@@ -178,17 +178,56 @@ void broadcast_unreadyall() {
     broadcast_id(NET_UNREADYALL);
 }
 
+namespace {
+
+// Whether another taken seat than p goes by that name; the host's own is seat 0.
+bool name_in_use(int p, const std::string& name) {
+    for (int k = 0; k < 4; ++k)
+        if (k != p && (k == 0 || size_t(k) <= clients.size()) && player[k].name == name) return true;
+    return false;
+}
+
+// The wanted name, or the first free of "wanted(2)", "wanted(3)", ... cut to
+// the longest name a seat holds: every player reads as one of its own.
+std::string own_name(int p, const std::string& wanted) {
+    std::string name = wanted;
+    for (int n = 2; name_in_use(p, name); ++n) {
+        const std::string tail = "(" + std::to_string(n) + ")";
+        name = wanted.substr(0, size_t(NET_NAME_LIMIT - 1) - tail.size()) + tail;
+    }
+    return name;
+}
+
+}  // namespace
+
 bool load_client_playerdata(int p, const CvBytes& body) {
     std::string name, why;
     if (p < 1 || p > 3 || !read_client_playerdata(body, name, why)) {
         ostdebug("Refused player data: " + (why.empty() ? "no such seat" : why));
         return false;
     }
-    player[p].name = name;
+    player[p].name = own_name(p, name);
+    if (player[p].name != name) ostdebug("The name " + name + " is in use; the client plays as " + player[p].name);
     return true;
 }
 
 // ---- Seats --------------------------------------------------------------
+
+int pair_chat_connection(int j, bool game_may_come) {
+    netengine* c = net.chatengine;
+    if (!c || j < 0 || j >= c->getMaxConnections() || !c->isConnected(j)) return -1;
+    for (int i = 0; i < NET_MAX_CLIENTS; ++i) {
+        if (net.clientthread[i] != j) continue;
+        if (c->getRemoteAddr(j) == net.address[i + 1]) return 1;
+        ostdebug("A chat connection from another address than its player's: closed.");
+        c->disconnectHost(j);
+        return -1;
+    }
+    if (game_may_come) return 0;
+    ostdebug("A chat connection without a game connection: closed.");
+    c->disconnectHost(j);
+    return -1;
+}
 
 void disconnect(int thread) {
     for (netengine* e : {net.engine, net.chatengine})

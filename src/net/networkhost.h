@@ -43,6 +43,12 @@ void broadcast_id(int id);
 // false, changing nothing, for a bad or empty name.
 bool load_client_playerdata(int p, const CvBytes& body);
 
+// A chat connection on chat slot j belongs to the client whose game
+// connection holds the same slot and comes from the same address: 1 paired;
+// 0 not yet, while its game connection may still come; -1 gone or closed
+// (another address, or no game connection in time).
+int pair_chat_connection(int j, bool game_may_come);
+
 // Closes game and chat slot thread where connected.
 void disconnect(int thread);
 // Seat p's first tint of its army, from shade colors[p] on, that no other seat uses.

@@ -8,6 +8,7 @@
 
 #include "ai/ai_types.h"
 #include "app/ai_turn.h"
+#include "app/unit_orders.h"
 #include "net/netcodec.h"
 #include "net/netplay.h"
 #include "net/networking.h"
@@ -171,6 +172,60 @@ TEST_F(NetAiForms, AClientsPurchaseIsPaidAsItIsAskedAndSettledByTheHost) {
         EXPECT_EQ(player[1].cash, r.cash_after) << r.what;
         EXPECT_EQ(player[1].units_in_play(), r.units_after) << r.what;
     }
+}
+
+// A host's computer player whose unit stands on a building it takes without
+// moving (handed over there by a capture or a surrender): the clients hear it
+// as a move of no steps, whose end takes the building there too.
+TEST_F(NetAiForms, AHostsCaptureWithoutAMoveIsToldAsAMoveOfNoSteps) {
+    auto world = [] {
+        fresh_world();
+        building(19, 17, HQ, 1);
+        building(0, 0, HQ, 0);
+        building(10, 5, FACTORY, 0);
+        unit(1, INFANTRY, 10, 5).ready = 1;
+        game->pturn = 1;
+    };
+    world();
+    be(true);
+    game->state = AI_TURN;
+    for (int t = 0; t < 400 && worldmap.tile[10][5].owner != 1; ++t) {
+        if (game->state == NOTHING_HAPPENING || game->state == PLAYER_DEFEATED) game->state = AI_TURN;
+        if (game->state == AI_TURN) ai();
+    }
+    ASSERT_EQ(worldmap.tile[10][5].owner, 1) << "the computer player never took the factory";
+    const std::vector<int> told = received();
+    EXPECT_EQ(told, (std::vector<int>{NET_MOVEUNIT, 10, 5, 0}));
+
+    world();
+    net.server = false;
+    CvBytes m;
+    for (int b : told) m.appendByte(uint8_t(b));
+    ASSERT_TRUE(client_apply(m));
+    for (int t = 0; t < 50 && game->state == UNIT_MOVING; ++t) unit_moving();
+    EXPECT_EQ(worldmap.tile[10][5].owner, 1) << "the client's world takes the factory too";
+}
+
+// A client's request during the host's own computer player's turn is
+// refused as out of turn while that turn goes on, not served in a later one.
+TEST_F(NetAiForms, ARequestDuringTheHostsComputerTurnIsRefusedAsOutOfTurn) {
+    fresh_world();
+    be(true);
+    building(19, 17, HQ, 2);
+    unit(2, TANK, 5, 5);
+    player[2].controller = 1;
+    game->pturn = 2;
+    game->state = AI_TURN;
+    CvBytes end;
+    end.appendByte(NET_CLIENT_ENDTURN);
+    answer(end);
+    CvBytes got;
+    ASSERT_TRUE(loopback::within2s([&] {
+        if (game->state == AI_TURN) ai();
+        return peer.getMessage(link.clientSlot, got);
+    })) << "the request waited for a turn of its sender's";
+    EXPECT_EQ(plain(got), std::vector<uint8_t>{NET_OHNOYOUDONT});
+    EXPECT_EQ(game->pturn, 2);
 }
 
 }  // namespace

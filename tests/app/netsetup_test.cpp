@@ -380,6 +380,29 @@ TEST_F(HostScreen, ALeavingClientsSeatGoesAndAKickedOneFollows) {
     EXPECT_FALSE(player[1].playing);
 }
 
+// A chat connection speaks for the client whose game connection has its slot
+// and address: one from another address is closed at once, one without a game
+// connection once its game connection had its time to come.
+TEST_F(HostScreen, AChatConnectionUnpairedWithItsClientsGameConnectionIsClosed) {
+    join(*a, "Bo");
+    ASSERT_TRUE(b->game.connectToHost("127.0.0.1", NET_GAME_PORT));
+    ASSERT_TRUE(pump_until([&] { return clients.size() == 2; }));
+    net.address[2] = "10.9.9.9";  // as if its game connection had come from there
+    ASSERT_TRUE(b->chat.connectToHost("127.0.0.1", NET_CHAT_PORT));
+    b->chatslot = -1;  // under way: a slot once made, -3 when the host closed it first
+    EXPECT_TRUE(pump_until([&] { return b->chatslot < -1 || (b->chatslot >= 0 && !b->chat.isConnected(b->chatslot)); }))
+        << "chat from another address";
+    for (int j = 0; j < NET_GAME_SLOTS; ++j)
+        EXPECT_EQ(net.chatengine->isConnected(j), j == a->chatslot) << "the host's chat slot " << j;
+
+    Peer x;  // chat alone
+    ASSERT_TRUE(x.chat.connectToHost("127.0.0.1", NET_CHAT_PORT));
+    int index = -1;
+    ASSERT_TRUE(pump_until([&] { return (x.chatslot = std::max(-1, x.chat.checkConnection(index))) >= 0; }));
+    EXPECT_TRUE(pump_until([&] { return !x.chat.isConnected(x.chatslot); })) << "chat without a game connection";
+    EXPECT_TRUE(a->chat.isConnected(a->chatslot)) << "the paired one stays";
+}
+
 TEST_F(HostScreen, ComputerSeatsCountAgainstTheThreeSoAFurtherClientIsTurnedAway) {
     mouse_tick(300, 218);        // "Toggle AI" of seat 1
     mouse_tick(300, 218 + 116);  // and of seat 2

@@ -204,7 +204,8 @@ TEST_F(HostLosesClient, ItsPlayerLeavesEverybodyIsToldAndHisTurnPasses) {
         int pturn;
         std::vector<std::vector<int>> told;  // what player 2's machine hears first
     };
-    const row rows[] = {{"on his turn", 1, {{NET_NEWTURN, 2}, {NET_PLAYERGONE, 1}}},
+    // He leaves before the next turn starts, on every machine.
+    const row rows[] = {{"on his turn", 1, {{NET_PLAYERGONE, 1}, {NET_NEWTURN, 2}}},
                         {"on another's turn", 0, {{NET_PLAYERGONE, 1}}}};
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -226,6 +227,25 @@ TEST_F(HostLosesClient, ItsPlayerLeavesEverybodyIsToldAndHisTurnPasses) {
         heard.resize(std::min(heard.size(), r.told.size()));
         EXPECT_EQ(heard, r.told);
     }
+}
+
+// A client found gone just as a turn starts: the turn start's synchronisation
+// goes out whole, and the player leaves after it, on every machine alike.
+TEST_F(HostLosesClient, ATurnStartUnderWayIsSentWholeBeforeThePlayerLeaves) {
+    game->pturn = 0;
+    game->state = NOTHING_HAPPENING;
+    drain(cid->game, cid->gslot, 100);
+    const int slot = net.clientthread[0];
+    bob.reset();
+    for (int i = 0; i < 1000 && net.engine->isConnected(slot); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_FALSE(net.engine->isConnected(slot)) << "the host never saw the client go";
+    game->new_turn = true;
+    for (int i = 0; i < 50 && player[1].playing; ++i) tick();
+    EXPECT_FALSE(player[1].playing);
+    std::vector<int> ids;
+    for (const auto& m : drain(cid->game, cid->gslot)) ids.push_back(m[0]);
+    EXPECT_EQ(ids, (std::vector<int>{NET_UPDATINGTILES, NET_FINISHEDSYNC, NET_PLAYERGONE}));
 }
 
 TEST_F(HostLosesClient, AMoveUnderWayEndsBeforeThePlayerLeaves) {
@@ -470,6 +490,29 @@ protected:
         player[3].controller = 3;  // the old host's computer seat
         net.address[3].clear();
     }
+    // In the child: the machine of player `own` follows the change of host
+    // until it resumes or gives up; the screen's last result, 0 when neither.
+    int client_machine(int own, const std::function<void()>& seats = [] {}) {
+        int r = 0;
+        if (!net.init(false)) return r;
+        machine_of(own);
+        seats();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (r == 0 && std::chrono::steady_clock::now() < end) {
+            r = screen();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return r;
+    }
+    // In the parent, the new host: Continue Game, then whether the child's
+    // machine played on as it should.
+    bool continue_and_child_ok(pid_t child) {
+        screen();
+        screen();
+        EXPECT_EQ(click_button(), 1);
+        int status = 0;
+        return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
 };
 
 // Player 1 is a computer seat that its own machine runs: that machine hosts.
@@ -478,16 +521,7 @@ TEST_F(TwoMachines, TheNextPlayerHostsAndTheOtherPlaysOnWithIt) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         // Player 2's machine: a client of player 1.
-        int r = 0;
-        if (net.init(false)) {
-            machine_of(2);
-            player[1].controller = 3;
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (r == 0 && std::chrono::steady_clock::now() < end) {
-                r = screen();
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-        }
+        const int r = client_machine(2, [] { player[1].controller = 3; });
         const bool ok = r == 1 && net.hostnum == 1 && !net.server && net.thread >= 0 && player[2].controller == 0 &&
                         player[3].controller == 3;
         _exit(ok ? 0 : 1);
@@ -496,12 +530,7 @@ TEST_F(TwoMachines, TheNextPlayerHostsAndTheOtherPlaysOnWithIt) {
     machine_of(1);
     player[1].controller = 1;
     screen_until([] { return clientconnected(1); }, 15000);
-    screen();
-    screen();
-    EXPECT_EQ(click_button(), 1);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the client played on with the new host";
+    EXPECT_TRUE(continue_and_child_ok(child)) << "the client played on with the new host";
     EXPECT_TRUE(net.server);
     EXPECT_EQ(player[0].controller, 1);
     EXPECT_EQ(player[2].controller, 2);
@@ -584,6 +613,33 @@ TEST_F(Reconnect, AClientEndsTheMoveItPlaysThenPlaysOnWithTheNewHost) {
     EXPECT_EQ(game->state, NOTHING_HAPPENING);
     EXPECT_EQ(net.hostnum, 1);
     EXPECT_TRUE(host.isConnected(slot));
+}
+
+// A client's own computer seat comes back with its machine: after the change
+// every machine still counts it as a machine, so the next election, on the
+// new host and on another client alike, goes to it.
+TEST_F(TwoMachines, AClientsComputerSeatBackWithItsMachineIsElectedNextEverywhere) {
+    player[2].controller = 3;  // run by its own machine
+    player[3].controller = 2;
+    net.address[2] = net.address[3] = kHere;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Player 3's machine: a client of player 1.
+        const int r = client_machine(3);
+        _exit(r == 1 && net.hostnum == 1 && elect_host(net.hostnum) == 2 ? 0 : 1);
+    }
+    ASSERT_TRUE(net.init(false));
+    machine_of(1);
+    screen();
+    Peer seat2;
+    come_back(seat2, 2);
+    screen_until([] { return clientconnected(1) && clientconnected(2); }, 15000);
+    EXPECT_TRUE(continue_and_child_ok(child)) << "player 3's machine elects player 2 next";
+    EXPECT_EQ(elect_host(net.hostnum), 2) << "and so does the new host";
+    const auto told = drain(seat2.game, seat2.gslot);
+    for (const auto& m : told)
+        EXPECT_FALSE(m.size() == 3 && m[0] == NET_NEWCONTROLLER && m[1] == 2) << "nothing changed for seat 2";
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <functional>
 #include <regex>
 
+#include "core/logic.h"
+
 #include "world_fixture.h"
 
 namespace {
@@ -26,6 +28,9 @@ protected:
         place(1, world::INFANTRY, 2, 4);
         worldmap.tile[0][0].owner = 0;
         worldmap.tile[5][4].owner = 1;
+        game->techlevel = 3;
+        game->cashturns = 10;
+        gameoptions.funding = 4000;
     }
 
     static int place(int p, int type, int x, int y) {
@@ -44,8 +49,8 @@ TEST_F(Digest, TheSameWorldGivesTheSameDigestAndItsTextIsSixteenHexDigits) {
     EXPECT_EQ(digest_text(0x1a), "000000000000001a");
 }
 
-// Every field the dumps show changes the digest.
-TEST_F(Digest, EachFieldOfTheDumpsChangesIt) {
+// Every field a rule reads changes the digest.
+TEST_F(Digest, EachFieldARuleReadsChangesIt) {
     const struct {
         const char* field;
         std::function<void()> change;
@@ -72,6 +77,24 @@ TEST_F(Digest, EachFieldOfTheDumpsChangesIt) {
         {"unit map", [] { worldmap.tile[3][3].unit = 1; }},
         {"owner map", [] { worldmap.tile[3][3].owner = 0; }},
         {"map size", [] { worldmap.l = 7; }},
+        {"whose turn", [] { game->pturn = 1; }},
+        {"tech level", [] { game->techlevel = 2; }},
+        {"derrick lifetime", [] { game->cashturns = 7; }},
+        {"funds per building", [] { gameoptions.funding = 9000; }},
+        {"a player's cash", [] { player[1].cash += 1; }},
+        {"a player's team", [] { player[1].team = 4; }},
+        {"a player's army", [] { player[1].number = 2; }},
+        {"unit can move", [this] { player[0].unit[tank_].canmove = !player[0].unit[tank_].canmove; }},
+        {"unit attack delay", [this] { player[0].unit[tank_].attackdelay = 2; }},
+        {"unit move", [this] { player[0].unit[tank_].move = 9; }},
+        {"unit range", [this] { player[0].unit[tank_].rangemax = 9; }},
+        {"unit attack", [this] { player[0].unit[tank_].attack[2] = 77; }},
+        {"unit resist", [this] { player[0].unit[tank_].resist[1] = 77; }},
+        {"unit price", [this] { player[0].unit[tank_].price = 1; }},
+        {"tile type", [] { worldmap.tile[3][3].change_type(TILES_BUILDINGS, 1); }},
+        {"tile burning", [] { worldmap.tile[3][3].burning = true; }},
+        {"tile fire age", [] { worldmap.tile[3][3].burnedfor = 3; }},
+        {"derrick age", [] { worldmap.tile[3][3].turnsused = 3; }},
     };
     const uint64_t before = world_digest();
     for (const auto& c : cases) {
@@ -81,8 +104,8 @@ TEST_F(Digest, EachFieldOfTheDumpsChangesIt) {
     }
 }
 
-// What the dumps leave out may differ between the machines of one game.
-TEST_F(Digest, WhatTheDumpsLeaveOutDoesNotChangeIt) {
+// What is only drawn, or each machine's own, may differ between the machines of one game.
+TEST_F(Digest, WhatNoRuleReadsDoesNotChangeIt) {
     const struct {
         const char* field;
         std::function<void()> change;
@@ -100,6 +123,12 @@ TEST_F(Digest, WhatTheDumpsLeaveOutDoesNotChangeIt) {
         {"sub-cargo not aboard", [this] { player[1].unit[apc_].load[0].subload[0].health = 4; }},
         {"a tile outside the map", [] { worldmap.tile[10][10].owner = 2; }},
         {"health -0 for 0", [this] { player[0].unit[tank_].health = 0.0f; }},
+        {"a controller: each machine plays its own seat", [] { player[1].controller = 2; }},
+        {"statistics, only shown", [] { player[1].stats.raised = 5000; }},
+        {"a tile's drawing", [] {
+             worldmap.tile[3][3].animframe = 2;
+             worldmap.tile[3][3].oldset = 4;
+         }},
         {"what an empty slot was left with", [] {
              player[0].unit[7].number = 7;
              player[0].unit[7].ready = 1;

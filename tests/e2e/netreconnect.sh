@@ -5,10 +5,11 @@
 # the computer; the worlds of the machines left must agree after each turn.
 #   netreconnect.sh GAME SOURCE_DIR LOBBY_PROGRAM CASE
 # CASE
-#   client-then-host  four machines: a client is killed, its player leaves and
-#                     the three others play on; then the host is killed while
-#                     a unit of its moves, the next player's machine becomes the
-#                     host, takes the last one back, and both play ten turns.
+#   client-then-host  four machines: a client is killed in its own turn, its
+#                     player leaves and the three others play on alike; then
+#                     the host is killed while a unit of its moves, the next
+#                     player's machine becomes the host, takes the last one
+#                     back, and both play ten turns.
 #   battle            three machines and a computer seat of the host's on seat
 #                     2, on a map where armies meet at once: the host is killed
 #                     during a battle; seat 3's machine becomes the host (the
@@ -49,6 +50,31 @@ kill_machine() {
     wait "${gamepid[$1]}" 2>/dev/null
     echo "$1 killed at its turn $(turns_logged "$1")"
 }
+
+# kill_in_own_turn MACHINE: killed while its own computer player waits on a
+# move it asked of the host, in the middle of its own turn.
+kill_in_own_turn() {
+    local text="  AI is network client, sending NET_CLIENT_MOVEUNIT" seen turns progress=$SECONDS
+    seen=$(log_count "$1" "$text")
+    turns=$(turns_logged "$1")
+    while [ "$(log_count "$1" "$text")" -le "$seen" ]; do
+        alive "$1" || fail "$1 ended before its own turn"
+        if [ "$(turns_logged "$1")" != "$turns" ]; then
+            turns=$(turns_logged "$1")
+            progress=$SECONDS
+        fi
+        [ $((SECONDS - progress)) -lt 60 ] || fail "$1: no move of its own and no new turn for 60 s"
+        sleep 0.05
+    done
+    kill_machine "$1"
+}
+
+# after_received MACHINE ID: the number of the message MACHINE received next after ID.
+after_received() {
+    awk -v id="$2" 'prev == "Received data:" { if (found) { print; exit } if ($0 == id) found = 1 } { prev = $0 }' \
+        "$work/$1/ostdebug.txt" 2>/dev/null
+}
+NET_NEWTURN=29
 
 # Each line "Received data:" of a client is followed by the message's number.
 received_count() {
@@ -155,8 +181,9 @@ if [ "$case_name" = client-then-host ]; then
     echo "every seat on the computer, in $((SECONDS - started)) s"
     play_until 3 "${machines[@]}"
 
-    # Cid's machine goes; its player leaves on every machine left.
-    kill_machine cid
+    # Cid's machine goes in its own turn; its player leaves on every machine
+    # left, before the next player's turn starts.
+    kill_in_own_turn cid
     left=$(turns_logged host)
     wait_log host "Removing disconnected player's stuff..." 30
     wait_log host "Notifying other clients of the disconnect." 5
@@ -164,9 +191,14 @@ if [ "$case_name" = client-then-host ]; then
         for _ in $(seq 1 100); do [ "$(received_count "$m" $NET_PLAYERGONE)" -ge 1 ] && break; sleep 0.1; done
         [ "$(received_count "$m" $NET_PLAYERGONE)" -ge 1 ] || fail "$m was never told that player 4 is gone"
     done
+    for m in ann bob; do
+        for _ in $(seq 1 100); do [ -n "$(after_received "$m" $NET_PLAYERGONE)" ] && break; sleep 0.1; done
+        [ "$(after_received "$m" $NET_PLAYERGONE)" = $NET_NEWTURN ] ||
+            fail "$m: the next turn did not follow player 4's departure: it left out of its own turn"
+    done
     play_until $((left + 4)) host ann bob
     check_turns 1 $((left + 4)) host ann bob
-    echo "the three machines left agree for four turns after player 4 left"
+    echo "the three machines left agree for four turns after player 4 left in its own turn"
 
     # The host goes while its unit moves; Ann's machine (seat 2) takes over.
     kill_host_at host "  ...moving" host_mid_move 120

@@ -8,6 +8,7 @@
 #include "core/logic.h"
 #include "core/player.h"
 #include "core/units.h"
+#include "core/worlddigest.h"
 #include "net/netplay.h"
 #include "net/netsync.h"
 #include "net_fixture.h"
@@ -65,9 +66,10 @@ protected:
         game->state = NOTHING_HAPPENING;
     }
 
+    // The world digest, and what of the game state a request could change besides.
     static std::string snapshot() {
         std::ostringstream o;
-        o << game->pturn << ' ' << int(game->state) << '|';
+        o << digest_text(world_digest()) << ' ' << game->pturn << ' ' << int(game->state) << '|';
         for (const _player& p : player) {
             o << p.cash << ' ' << p.playing << ':';
             for (const _unit& u : p.unit)
@@ -136,12 +138,17 @@ TEST_F(HostAuthority, EachRequestGetsItsExactAnswer) {
          [] { unitstats[TANK].techlevel = 2; }},
         {"a unit on the tile", {NET_CLIENT_NEWUNIT, TANK, 3, 2}, NET_OHNOYOUDONT,
          [] { player[1].create_unit(INFANTRY, 3, 2, 1); }},
+        {"a unit on the buyer's factory", {NET_CLIENT_NEWUNIT, TANK, 3, 2}, NET_OHNOYOUDONT,
+         [] { player[1].create_unit(INFANTRY, 2, 2, 1); }},
+        {"a unit on the factory, the unit asked for on it", {NET_CLIENT_NEWUNIT, TANK, 2, 2}, NET_OHNOYOUDONT,
+         [] { player[1].create_unit(INFANTRY, 2, 2, 1); }},
         {"a move within reach", move(5, 5, {2, 1, 3}), NET_MOVEUNIT, [] {}, true, {NET_MOVEUNIT, 5, 5, 3, 2, 1, 3},
          [] { return game->state == UNIT_MOVING && game->unitselected == &player[1].unit[0]; }},
         {"a move through the enemy", move(5, 5, {1, 1, 1, 1}), NET_OHNOYOUDONT},
         {"a move past the unit's reach", move(5, 5, {2, 2, 2, 2, 2, 2, 2}), NET_OHNOYOUDONT},
         {"a move of no steps", move(5, 5, {}), NET_OHNOYOUDONT},
         {"a moved unit moves again", move(5, 5, {2}), NET_OHNOYOUDONT, [] { player[1].unit[0].canmove = false; }},
+        {"a unit that is done moves", move(5, 5, {2}), NET_OHNOYOUDONT, [] { player[1].unit[0].ready = 0; }},
         {"another player's unit moved", move(7, 5, {2}), NET_OHNOYOUDONT},
         {"standby", {NET_CLIENT_STANDBY, 1, 0}, NET_STANDBY, [] {}, true, {NET_STANDBY, 1, 0},
          [] { return player[1].unit[0].ready == 0; }},
@@ -155,6 +162,11 @@ TEST_F(HostAuthority, EachRequestGetsItsExactAnswer) {
          },
          true, {NET_DEPLOYPORTAL, 1, 1},
          [] { return worldmap.tile[8][8].same_type(TILES_SPECIAL, 0) && !unit_at(8, 8) && player[1].unit[1].exists == 0; }},
+        {"deploy of a portal that is done", {NET_CLIENT_DEPLOY, 1}, NET_OHNOYOUDONT,
+         [] {
+             unitstats[PORTAL].name = "Deployable Portal";
+             ready_unit(1, PORTAL, 8, 8).ready = 0;
+         }},
         {"a Mechanic takes a tank over", {NET_CLIENT_MECHCAP, 1, 6, 7}, NET_MECHANIC_CAPTURE,
          [] {
              unitstats[MECHANIC].name = "Mechanic";
@@ -172,6 +184,11 @@ TEST_F(HostAuthority, EachRequestGetsItsExactAnswer) {
          {NET_UNLOAD, 4, 4, 0, 4, 3}, [] { return unit_at(4, 3) && unit_at(4, 3)->health == 7.0f; }},
         {"unload of cargo slot 1", {NET_CLIENT_UNLOAD, 4, 4, 1, 3, 4}, NET_UNLOAD, [] { loaded_apc(); }, true,
          {NET_UNLOAD, 4, 4, 1, 3, 4}, [] { return unit_at(3, 4) && unit_at(3, 4)->health == 5.0f; }},
+        {"unload from a transport that is done", {NET_CLIENT_UNLOAD, 4, 4, 0, 4, 3}, NET_OHNOYOUDONT,
+         [] {
+             loaded_apc();
+             player[1].unit[1].ready = 0;
+         }},
         {"unload onto a unit", {NET_CLIENT_UNLOAD, 4, 4, 0, 5, 4}, NET_OHNOYOUDONT,
          [] {
              loaded_apc();

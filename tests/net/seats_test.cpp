@@ -217,6 +217,29 @@ TEST_F(Seats, BadNamesAreCountedAndRefused) {
     EXPECT_EQ(player[1].name, std::string(49, 'y'));
 }
 
+// A client connecting to the host's port straight, without the lobby, still
+// plays under a name of its own.
+TEST_F(Seats, ANameInUseGetsANumberAsTheLobbyGivesIt) {
+    admit_client(1, colors);
+    admit_client(2, colors);
+    admit_client(3, colors);
+    const std::string long_name(49, 'z');
+    player[0].name = long_name;
+    EXPECT_TRUE(from_client(0, name_message(long_name)));
+    EXPECT_EQ(player[1].name, std::string(46, 'z') + "(2)") << "cut to stay within 49";
+    player[0].name = "Host";
+    EXPECT_TRUE(from_client(1, name_message("Host")));
+    EXPECT_EQ(player[2].name, "Host(2)");
+    EXPECT_TRUE(from_client(2, name_message("Host(2)")));
+    EXPECT_EQ(player[3].name, "Host(2)(2)");
+    EXPECT_TRUE(from_client(1, name_message("Host")));
+    EXPECT_EQ(player[2].name, "Host(2)") << "a seat keeps the name it holds";
+    EXPECT_TRUE(from_client(2, name_message("Host")));
+    EXPECT_EQ(player[3].name, "Host(3)");
+    EXPECT_TRUE(from_client(2, name_message("Cid")));
+    EXPECT_EQ(player[3].name, "Cid");
+}
+
 TEST_F(Seats, AComputerSeatSendsNothingToRead) {
     add_ai_seat(colors);
     CvBytes ready;
