@@ -106,16 +106,19 @@ int menu() {
     } else if (startsongin > 0) {
         --startsongin;
     }
+    const int was = menunum;
+    int result = 0;
     switch (menunum) {
-    case MENU_TITLE: menunum = do_first(); return 0;
-    case MENU_HOTSEAT: menunum = do_load(); return 0;
-    case MENU_OPTIONS: menunum = do_gameoptions(false); return 0;
-    case MENU_LOAD: menunum = do_gameload(); return 0;
+    case MENU_TITLE: menunum = do_first(); break;
+    case MENU_HOTSEAT: menunum = do_load(); break;
+    case MENU_OPTIONS: menunum = do_gameoptions(false); break;
+    case MENU_LOAD: menunum = do_gameload(); break;
     case -1: return -1;
-    default: {
-        const int next = menunum;
+    default:
+        result = menunum;
         menunum = MENU_TITLE;
-        return next;
+        break;
     }
-    }
+    if (menunum != was) input::forget_held();
+    return result;
 }
