@@ -132,6 +132,8 @@ int mcheck() {
             if ((i == 2 || i == 3) && (base || units) && !hq)
                 map_message("Player " + std::to_string(i + 1) + " has no HQ");
         }
+        // An empty box would leave the player guessing whether the check ran.
+        if (display.empty()) map_message("This map has no errors.");
         ostdebug("Finished checking map");
         checked = true;
     }
