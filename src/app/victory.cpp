@@ -206,7 +206,7 @@ int show_winner() {
         if (get_host_message(msg) && get_stats(msg)) s.gotstats = true;
     }
     phase(s);
-    if (input::key(KEY_ENTER)) {
+    if (input::pressed(KEY_ENTER)) {
         s.first = true;
         play_song(title_music);
         input::position_mouse(400, 300);

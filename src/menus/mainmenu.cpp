@@ -49,7 +49,7 @@ void build_title_menu() {
 int clicked_title_button() {
     for (int i = 0; i < 8; ++i) {
         if (i == 7 && !global.networking) break;
-        if (start[i].clicked() || (i == 2 && input::key(KEY_ESC))) return i;
+        if (start[i].clicked() || (i == 2 && input::pressed(KEY_ESC))) return i;
     }
     return -1;
 }

@@ -336,7 +336,7 @@ int mfirst() {
         for (int i = 0; i < 4; ++i) c[i] = option[i].clicked();
         draw_mouse(0);
         for (int i = 0; i < 4 && choice < 0; ++i)
-            if (c[i] || (i == CHOICE_BACK && input::key(KEY_ESC))) choice = i;
+            if (c[i] || (i == CHOICE_BACK && input::pressed(KEY_ESC))) choice = i;
         if (choice < 0) return EDIT_START;
         // Continuing keeps the work; the others may end it, so ask first.
         if (choice != CHOICE_CONTINUE && map_changed) {

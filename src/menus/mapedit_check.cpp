@@ -138,7 +138,7 @@ int mcheck() {
         checked = true;
     }
     map_message("-");
-    if (input::key(KEY_ENTER)) {
+    if (input::pressed(KEY_ENTER)) {
         checked = false;
         return EDIT_PAINT;
     }
@@ -203,7 +203,7 @@ int save_map() {
     buffer_hline(0, 384, 640, black(), 1.0f);
     draw_units(worldmap.scroll_x, worldmap.scroll_y);
     map_message("-");
-    if (input::key(KEY_ENTER)) {
+    if (input::pressed(KEY_ENTER)) {
         showing = false;
         return EDIT_PAINT;
     }
