@@ -40,8 +40,8 @@ void position_mouse(int x, int y);
 void set_mouse_speed(int xspeed, int yspeed);
 
 // A screen is ending: the keys and buttons held now read as up until they are
-// released, nothing latched so far counts, and the key buffer is emptied, so
-// that the key which ended one screen does not act again on the next.
+// released, and the key buffer is emptied, so that the key which ended one
+// screen does not act again on the next.
 void forget_held();
 
 // The key buffer: each entry is (scancode << 8) | character.

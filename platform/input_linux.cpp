@@ -134,6 +134,8 @@ bool pressed(int sc) {
     return key(sc) || (g_seen.has(sc) && !forgotten(sc));
 }
 
+// Taps already over stay latched: a screen takes input only from the tick after
+// it began, and the keys the main loop reads after the tick (F12) must not lose them.
 void forget_held() {
     for (int w = 0; w < 2; ++w) {
         uint64_t held = 0;
@@ -142,12 +144,8 @@ void forget_held() {
             if (sc > 0 && sc < 128 && key(sc)) held |= uint64_t(1) << b;
         }
         g_forgotten[w].fetch_or(held);
-        g_latch[w] = 0;
     }
-    g_seen = KeyBits();
     g_mouse_forgotten.fetch_or(raw_buttons());
-    g_mouse_latch = 0;
-    g_mouse_seen = 0;
     clear_keybuf();
 }
 
