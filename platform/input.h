@@ -32,9 +32,17 @@ void end_tick();
 int mouse_x();
 int mouse_y();
 int mouse_z();            // wheel position
-int mouse_b();            // bit 1 left, bit 2 right, bit 4 middle
+// Bit 1 left, bit 2 right, bit 4 middle. Buttons are latched like keys: between
+// begin_tick and end_tick a button pressed since the previous begin_tick reads as
+// held, so a click shorter than a tick is seen (held in this tick, up in the next).
+int mouse_b();
 void position_mouse(int x, int y);
 void set_mouse_speed(int xspeed, int yspeed);
+
+// A screen is ending: the keys and buttons held now read as up until they are
+// released, and the key buffer is emptied, so that the key which ended one
+// screen does not act again on the next.
+void forget_held();
 
 // The key buffer: each entry is (scancode << 8) | character.
 bool keypressed();

@@ -47,17 +47,29 @@ struct KeyBits {
     bool has(int sc) const { return (w[sc >> 6] >> (sc & 63)) & 1; }
 };
 
-// Keys down at a moment since the last begin_tick: written by the keyboard
-// callback (Allegro's input thread), taken by the main loop.
+// Keys and buttons down at a moment since the last begin_tick: written by the
+// input callbacks (Allegro's input thread), taken by the main loop.
 std::atomic<uint64_t> g_latch[2];
+std::atomic<int> g_mouse_latch{0};
 KeyBits g_down;  // the callback's own view of the keys held
 KeyBits g_seen;  // what the current tick saw
-bool g_attached = false;
+int g_mouse_seen = 0;
+bool g_attached = false, g_mouse_attached = false;
+
+// Keys and buttons held when a screen ended; they read as up until released.
+std::atomic<uint64_t> g_forgotten[2];
+std::atomic<int> g_mouse_forgotten{0};
+
+bool forgotten(int sc) { return (g_forgotten[sc >> 6].load() >> (sc & 63)) & 1; }
+void remember(int sc) { g_forgotten[sc >> 6].fetch_and(~(uint64_t(1) << (sc & 63))); }
 
 void note_key(KeyBits& down, int sc, bool pressed) {
     if (sc <= 0 || sc >= 128) return;
     down.set(sc, pressed);
-    if (!pressed) return;
+    if (!pressed) {
+        remember(sc);
+        return;
+    }
     // Everything held at this moment was down together with the new key.
     g_latch[0].fetch_or(down.w[0]);
     g_latch[1].fetch_or(down.w[1]);
@@ -65,15 +77,37 @@ void note_key(KeyBits& down, int sc, bool pressed) {
 
 void on_keyboard(int code) { note_key(g_down, code & 0x7f, (code & 0x80) == 0); }
 
+// Buttons that went down and up in one report, as bit masks of mouse_b().
+void note_buttons(int downs, int ups) {
+    if (downs) g_mouse_latch.fetch_or(downs);
+    if (ups) g_mouse_forgotten.fetch_and(~ups);
+}
+
+void on_mouse(int flags) {
+    const int downs = (flags & MOUSE_FLAG_LEFT_DOWN ? 1 : 0) | (flags & MOUSE_FLAG_RIGHT_DOWN ? 2 : 0) |
+                      (flags & MOUSE_FLAG_MIDDLE_DOWN ? 4 : 0);
+    const int ups = (flags & MOUSE_FLAG_LEFT_UP ? 1 : 0) | (flags & MOUSE_FLAG_RIGHT_UP ? 2 : 0) |
+                    (flags & MOUSE_FLAG_MIDDLE_UP ? 4 : 0);
+    note_buttons(downs, ups);
+}
+
 KeyBits script_down;
+
+int raw_buttons() { return live() ? ::mouse_b : S().mb; }
 }  // namespace
 
 namespace input {
 
 bool key(int sc) {
     if (sc <= 0 || sc >= 128) return false;
-    if (live()) return ::keyboard_needs_poll() ? (::poll_keyboard(), ::key[sc] != 0) : ::key[sc] != 0;
-    return S().keys[sc];
+    bool held;
+    if (live())
+        held = ::keyboard_needs_poll() ? (::poll_keyboard(), ::key[sc] != 0) : ::key[sc] != 0;
+    else
+        held = S().keys[sc];
+    // Without a callback a release is noticed here.
+    if (!held) remember(sc);
+    return held && !forgotten(sc);
 }
 
 void begin_tick() {
@@ -81,21 +115,48 @@ void begin_tick() {
         ::keyboard_lowlevel_callback = on_keyboard;
         g_attached = true;
     }
+    if (live() && !g_mouse_attached && ::mouse_driver) {
+        ::mouse_callback = on_mouse;
+        g_mouse_attached = true;
+    }
     g_seen.w[0] = g_latch[0].exchange(0);
     g_seen.w[1] = g_latch[1].exchange(0);
+    g_mouse_seen = g_mouse_latch.exchange(0);
 }
 
-void end_tick() { g_seen = KeyBits(); }
+void end_tick() {
+    g_seen = KeyBits();
+    g_mouse_seen = 0;
+}
 
 bool pressed(int sc) {
     if (sc <= 0 || sc >= 128) return false;
-    return key(sc) || g_seen.has(sc);
+    return key(sc) || (g_seen.has(sc) && !forgotten(sc));
+}
+
+// Taps already over stay latched: a screen takes input only from the tick after
+// it began, and the keys the main loop reads after the tick (F12) must not lose them.
+void forget_held() {
+    for (int w = 0; w < 2; ++w) {
+        uint64_t held = 0;
+        for (int b = 0; b < 64; ++b) {
+            const int sc = 64 * w + b;
+            if (sc > 0 && sc < 128 && key(sc)) held |= uint64_t(1) << b;
+        }
+        g_forgotten[w].fetch_or(held);
+    }
+    g_mouse_forgotten.fetch_or(raw_buttons());
+    clear_keybuf();
 }
 
 int mouse_x() { return live() ? ::mouse_x : S().mx; }
 int mouse_y() { return live() ? ::mouse_y : S().my; }
 int mouse_z() { return live() ? ::mouse_z : S().mz; }
-int mouse_b() { return live() ? ::mouse_b : S().mb; }
+int mouse_b() {
+    const int held = raw_buttons();
+    g_mouse_forgotten.fetch_and(held);  // a button seen up is remembered again
+    return (held | g_mouse_seen) & ~g_mouse_forgotten.load();
+}
 
 void position_mouse(int x, int y) {
     if (live())
@@ -133,6 +194,7 @@ void set_key(int sc, bool down) {
     note_key(script_down, sc, down);
 }
 void set_mouse(int x, int y, int b, int z) {
+    note_buttons(b & ~S().mb, S().mb & ~b);
     S().mx = x;
     S().my = y;
     S().mb = b;
@@ -147,6 +209,11 @@ void reset_script() {
     g_latch[0] = 0;
     g_latch[1] = 0;
     g_seen = KeyBits();
+    g_mouse_latch = 0;
+    g_mouse_seen = 0;
+    g_forgotten[0] = 0;
+    g_forgotten[1] = 0;
+    g_mouse_forgotten = 0;
 }
 
 }  // namespace input

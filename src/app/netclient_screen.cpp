@@ -9,6 +9,7 @@
 #include "core/map.h"
 #include "core/ostrel.h"
 #include "core/player.h"
+#include "menus/playeredit.h"
 #include "net/netcodec.h"
 #include "net/netlobby.h"
 #include "net/networkclient.h"
@@ -316,7 +317,7 @@ int net_joingame() {
     }
     list_gamestats(345, 390);
     if (s.maploaded)
-        draw_map_panel();
+        draw_map_summary();
     else
         buffer_textout_ex(normal, "Loading map...", 620, 384, black(), 1.0f);
     if (s.playersloaded && placed()) {

@@ -14,6 +14,7 @@
 #include "core/ostrel.h"
 #include "core/player.h"
 #include "menus/maplist.h"
+#include "menus/playeredit.h"
 #include "net/netlobby.h"
 #include "net/networkhost.h"
 #include "net/networking.h"
@@ -40,6 +41,7 @@ struct host_screen {
     int oldsel = -1;   // the map-list row whose map is in the world; -1 forces a load
     int prevmap = 0;   // the row of the map the clients have
     bool map_ok = false;  // that map was read
+    std::string map_why;  // why it couldn't be, for the player
     bool browsed_sent = false;  // a client admitted while the list was open got the map it showed
     bool resend_map = false;    // Cancel took that map back
     int colors[4] = {0, 1, 2, 3};
@@ -139,9 +141,11 @@ void follow_selection(host_screen& s) {
     if (row != s.oldsel) {
         const int m = selected_map(s);
         s.map_ok = false;
+        s.map_why.clear();
         if (m >= 0) {
             const std::string path = "maps/" + mapnames[size_t(m)] + ".map";
             s.map_ok = load_map(maplist[size_t(m)], path.c_str(), false);
+            s.map_why = s.map_ok ? "" : unreadable_reason(path);
             rebuild_minimap();
         }
         s.oldsel = row;
@@ -418,6 +422,7 @@ void build_screen(host_screen& s) {
     s.oldsel = -1;
     s.changemap = false;
     s.map_ok = false;
+    s.map_why.clear();
     s.browsed_sent = s.resend_map = false;
     for (bool& pending : s.chat_pending) pending = false;
     clients.clear();
@@ -475,7 +480,11 @@ int net_hostgame() {
     buffer_textout_ex(normal, global.netname, 145, 34, black(), 1.0f);
 
     follow_selection(s);
-    draw_map_panel();
+    const int shown = selected_map(s);
+    if (!s.map_why.empty() && shown >= 0)
+        draw_unreadable_map(maplist[size_t(shown)], s.map_why);
+    else
+        draw_map_summary();
     const _button& st = s.start;
     buffer_rect(st.x - 3, st.y - 3, st.x + st.w + 3, st.y + st.h + 3, black(), 1.0f);
     buffer_rect(st.x, st.y, st.x + st.w, st.y + st.h, black(), 1.0f);

@@ -244,7 +244,7 @@ int net_lobby() {
     buffer_rectrounded(15, 45, 625, 395, kBlack, 1.0f, 2);
 
     s.back.check();
-    if (s.back.clicked() || input::key(KEY_ESC)) {
+    if (s.back.clicked() || input::pressed(KEY_ESC)) {
         if (lobby_connected()) net.lobbyengine->disconnectHost(net.lobbythread);
         net.unload();
         return leave(s, NET_QUIT);

@@ -51,13 +51,6 @@ void draw_computer_mark(int p) { glb.draw(kComputer, 200, 70 + seat_row(p), 1.0f
 
 void draw_waiting_cover(const _button& b) { buffer_rectrounded(b.x, b.y, b.x + b.w, b.y + b.h, black(), 0.7f, 3.0f); }
 
-void draw_map_panel() {
-    char players[32];
-    std::snprintf(players, sizeof players, "%d Players", numplayers);
-    buffer_textout_ex(normal, worldmap.get_name(), 620, 384, black(), 1.0f);
-    buffer_textout_ex(normal, players, 620, 397, black(), 1.0f);
-    minimap.draw(false, 619, 412, false, false);
-}
 
 void rebuild_minimap() {
     minimap.create(false);

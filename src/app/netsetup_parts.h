@@ -27,8 +27,6 @@ void draw_ready_mark(int p);
 void draw_computer_mark(int p);
 // A dark cover over a control that waits for the host.
 void draw_waiting_cover(const _button& b);
-// The map's name, its player count and the minimap, beside the chat.
-void draw_map_panel();
 // The minimap rebuilt in the players' tints.
 void rebuild_minimap();
 // The options box of the client, with its top left corner at (x, y).

@@ -101,7 +101,9 @@ int run_due_ticks(std::atomic<int>& due, const std::function<bool()>& running, c
     return ran;
 }
 
-int run_screen(int s) {
+namespace {
+
+int screen_function(int s) {
     switch (s) {
     case SCREEN_MENU: {
         const int next = menu();
@@ -128,9 +130,19 @@ int run_screen(int s) {
     }
 }
 
+}  // namespace
+
+int run_screen(int s) {
+    const int next = screen_function(s);
+    if (next != s) input::forget_held();
+    return next;
+}
+
 namespace {
 
 void one_tick() {
+    // The latched presses first: the clicks of this tick are worked out from them.
+    input::begin_tick();
     reset_mouse_counter();
     check_mouse_stuff();
     if (global.sound) {
@@ -138,7 +150,6 @@ void one_tick() {
         ensure_music_is_playing();
     }
     drawqueue.clear();
-    input::begin_tick();
     if (input::pressed(KEY_LCONTROL) && input::pressed(KEY_B)) set_status(SCREEN_QUIT);
     if (running()) set_status(run_screen(status()));
 }

@@ -52,8 +52,10 @@ void name_under_panel(int p) {
     if (global.netgame) buffer_textout_centre_ex(med, player[p].name, panel_x(p) + 40, 185, kWhite, 1.0f);
 }
 
+// The panel, and the player's number above it: two players of one army look alike.
 void panel(int p, int y) {
     buffer_rectfill(panel_x(p), y, panel_x(p) + 83, y + 83, player[p].tintcolor, 1.0f);
+    buffer_textout_centre_ex(med, "Player " + std::to_string(p + 1), panel_x(p) + 41, y - 18, kWhite, 1.0f);
 }
 
 void curtains(int t) {
@@ -204,7 +206,7 @@ int show_winner() {
         if (get_host_message(msg) && get_stats(msg)) s.gotstats = true;
     }
     phase(s);
-    if (input::key(KEY_ENTER)) {
+    if (input::pressed(KEY_ENTER)) {
         s.first = true;
         play_song(title_music);
         input::position_mouse(400, 300);

@@ -49,7 +49,7 @@ void build_title_menu() {
 int clicked_title_button() {
     for (int i = 0; i < 8; ++i) {
         if (i == 7 && !global.networking) break;
-        if (start[i].clicked() || (i == 2 && input::key(KEY_ESC))) return i;
+        if (start[i].clicked() || (i == 2 && input::pressed(KEY_ESC))) return i;
     }
     return -1;
 }
@@ -106,16 +106,19 @@ int menu() {
     } else if (startsongin > 0) {
         --startsongin;
     }
+    const int was = menunum;
+    int result = 0;
     switch (menunum) {
-    case MENU_TITLE: menunum = do_first(); return 0;
-    case MENU_HOTSEAT: menunum = do_load(); return 0;
-    case MENU_OPTIONS: menunum = do_gameoptions(false); return 0;
-    case MENU_LOAD: menunum = do_gameload(); return 0;
+    case MENU_TITLE: menunum = do_first(); break;
+    case MENU_HOTSEAT: menunum = do_load(); break;
+    case MENU_OPTIONS: menunum = do_gameoptions(false); break;
+    case MENU_LOAD: menunum = do_gameload(); break;
     case -1: return -1;
-    default: {
-        const int next = menunum;
+    default:
+        result = menunum;
         menunum = MENU_TITLE;
-        return next;
+        break;
     }
-    }
+    if (menunum != was) input::forget_held();
+    return result;
 }

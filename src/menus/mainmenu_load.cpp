@@ -10,6 +10,7 @@
 #include "core/map.h"
 #include "core/ostrel.h"
 #include "core/savegame.h"
+#include "menus/confirm_box.h"
 #include "menus/mainmenu.h"
 #include "platform/alleg.h"
 #include "platform/color.h"
@@ -302,7 +303,7 @@ namespace {
 struct load_screen {
     _button choice[10];
     _button delsave[9];
-    _button yes, no;
+    confirm_box question;
     int asking = -1;  // the slot whose Delete waits for an answer
     std::string message;
 };
@@ -323,8 +324,7 @@ void build_screen() {
         s.delsave[i].init(425, 82 + 40 * i, 80, 20, "Delete", 5, white());
     }
     s.choice[9].init(10, 575, 100, 20, "Back", 0, white());
-    s.yes.init(280, 300, 110, 22, "Delete it", 5, white());
-    s.no.init(410, 300, 110, 22, "Keep it", 5, white());
+    s.question.build("Delete it", "Keep it");
     s.asking = -1;
     s.message.clear();
     gameoptions.reset();
@@ -333,17 +333,12 @@ void build_screen() {
 // Deleting asks first; nothing else reacts while the question is open.
 void ask_delete() {
     load_screen& s = screen();
-    buffer_rectrounded(250, 240, 550, 340, makecol(64, 64, 64), 0.95f, 6.0f);
-    buffer_textout_centre_ex(med, "Delete \"" + s.choice[s.asking].get_text() + "\"?", 400, 260, white(), 1.0f);
-    s.yes.check();
-    s.no.check();
-    if (s.yes.clicked()) {
+    const int answer = s.question.ask("Delete \"" + s.choice[s.asking].get_text() + "\"?");
+    if (answer == 1) {
         alleg::delete_file(savegame_path(s.asking));
         build_slot(s.asking);
-        s.asking = -1;
-    } else if (s.no.clicked()) {
-        s.asking = -1;
     }
+    if (answer >= 0) s.asking = -1;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "core/mapunit.h"
 #include "core/ostrel.h"
 #include "core/player.h"
+#include "menus/confirm_box.h"
 #include "menus/mapedit_parts.h"
 #include "menus/maplist.h"
 #include "platform/alleg.h"
@@ -120,8 +121,9 @@ struct load_state {
     bool first = true;
     int lscroll = 0;
     int mapnum = 0;
-    int delay = 0;
     std::string refused;  // the map whose refusal was logged last
+    std::string asking;   // the map whose deletion waits for an answer
+    confirm_box question;
 };
 
 load_state& loading() {
@@ -142,15 +144,18 @@ void build_load_screen(load_state& s) {
         option[1].init(195, 355, 85, 20, "Up", 0, white());
         option[2].init(285, 355, 85, 20, "Down", 0, white());
     }
+    s.question.build("Delete it", "Keep it");
+    s.asking.clear();
     s.first = false;
 }
 
 void draw_load_frame(const load_state& s) {
     background();
-    buffer_rectfill(195, 455, 370, 478, black(), 1.0f);
-    buffer_rect(195, 455, 370, 478, makecol(192, 192, 192), 1.0f);
-    buffer_textout_centre_ex(normal, "Left mouse: Select", 280, 456, white(), 1.0f);
-    buffer_textout_centre_ex(normal, "Right mouse: Delete", 280, 466, makecol(255, 0, 0), 1.0f);
+    // Two lines of the normal font with a margin: the second must not touch the frame.
+    buffer_rectfill(195, 455, 370, 486, black(), 1.0f);
+    buffer_rect(195, 455, 370, 486, makecol(192, 192, 192), 1.0f);
+    buffer_textout_centre_ex(normal, "Left mouse: Select", 280, 458, white(), 1.0f);
+    buffer_textout_centre_ex(normal, "Right mouse: Delete", 280, 471, makecol(255, 0, 0), 1.0f);
     buffer_rect(195, 15, 370, 350, makecol(192, 192, 192), 1.0f);
     buffer_rectfill(196, 16, 369, 349, black(), 1.0f);
     for (int r = s.lscroll; r < s.mapnum && r < s.lscroll + kListRows && r < int(maplist.size()); ++r)
@@ -281,6 +286,7 @@ void draw_minimap(int x, int y, std::string file) {
 
 int mapedit() {
     int& status = editor.status;
+    const int was = status;
     if (editor.first) {
         worldmap.reset();
         clear_all_units();
@@ -297,6 +303,7 @@ int mapedit() {
     case EDIT_LEAVE: status = EDIT_START; return SCREEN_MENU;
     default: break;
     }
+    if (status != was) input::forget_held();
     return SCREEN_MAPEDIT;
 }
 
@@ -329,7 +336,7 @@ int mfirst() {
         for (int i = 0; i < 4; ++i) c[i] = option[i].clicked();
         draw_mouse(0);
         for (int i = 0; i < 4 && choice < 0; ++i)
-            if (c[i] || (i == CHOICE_BACK && input::key(KEY_ESC))) choice = i;
+            if (c[i] || (i == CHOICE_BACK && input::pressed(KEY_ESC))) choice = i;
         if (choice < 0) return EDIT_START;
         // Continuing keeps the work; the others may end it, so ask first.
         if (choice != CHOICE_CONTINUE && map_changed) {
@@ -392,6 +399,17 @@ int mload() {
     load_state& s = loading();
     if (s.first) build_load_screen(s);
     draw_load_frame(s);
+    if (!s.asking.empty()) {
+        const int answer = s.question.ask("Delete the map \"" + s.asking + "\"?");
+        if (answer == 1) {
+            delete_map(s.asking);
+            preview().previous.clear();
+            rearm_load(s);  // the next tick lists what is left on disk
+        }
+        if (answer >= 0) s.asking.clear();
+        draw_mouse(0);
+        return EDIT_LOAD;
+    }
 
     const bool scrolls = s.mapnum > kListRows;
     option[0].check();
@@ -425,14 +443,11 @@ int mload() {
             // The preview already shows why; the log says it once.
             if (s.refused != name) ostdebug("Couldn't load map " + name + ": " + why);
             s.refused = name;
-        } else if ((input::mouse_b() & 2) && s.delay == 0) {
-            delete_map(name);
-            preview().previous.clear();
-            s.delay = 50;
-            rearm_load(s);
+        } else if (mouse_rclicked()) {
+            // One press asks once; the map goes only when the answer is yes.
+            s.asking = name;
         }
     }
-    if (s.delay > 0) --s.delay;
     draw_mouse(0);
     return EDIT_LOAD;
 }

@@ -132,11 +132,13 @@ int mcheck() {
             if ((i == 2 || i == 3) && (base || units) && !hq)
                 map_message("Player " + std::to_string(i + 1) + " has no HQ");
         }
+        // An empty box would leave the player guessing whether the check ran.
+        if (display.empty()) map_message("This map has no errors.");
         ostdebug("Finished checking map");
         checked = true;
     }
     map_message("-");
-    if (input::key(KEY_ENTER)) {
+    if (input::pressed(KEY_ENTER)) {
         checked = false;
         return EDIT_PAINT;
     }
@@ -201,7 +203,7 @@ int save_map() {
     buffer_hline(0, 384, 640, black(), 1.0f);
     draw_units(worldmap.scroll_x, worldmap.scroll_y);
     map_message("-");
-    if (input::key(KEY_ENTER)) {
+    if (input::pressed(KEY_ENTER)) {
         showing = false;
         return EDIT_PAINT;
     }

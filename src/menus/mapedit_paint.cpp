@@ -156,10 +156,10 @@ void ask_map_name() {
     char buf[20] = {};
     const std::string old = worldmap.get_name();
     std::strncpy(buf, old.c_str(), 18);
-    std::string title;
+    // The box says what it asks for; a refused name is asked for again with the reason.
+    std::string title = "Name of the map:";
     for (;;) {
-        const textbox_status r = title.empty() ? text_box(240, 200, 170, 20, buf, 18, 1)
-                                               : text_box(215, 200, 220, 40, buf, 18, 1, title);
+        const textbox_status r = text_box(215, 200, 220, 40, buf, 18, 1, title);
         if (r == TEXTBOX_CANCELLED) return;
         if (plain_file_name(buf)) break;
         title = "Only letters, digits, blank, _ and -";

@@ -1,6 +1,7 @@
 #include "menus/playeredit.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "core/logic.h"
 #include "core/map.h"
@@ -47,6 +48,8 @@ struct setup_screen {
     int prevmap = 0;
     bool aremaps = false;
     bool map_loaded = false;  // the selected row's map is the one in the world
+    std::string unreadable;   // why the selected row's map can't be read, when it can't
+    int tooltip = -1;         // the seat whose army picture is under the mouse
     int colors[4] = {0, 0, 0, 0};
     int army[4] = {0, 0, 0, 0};
     _button plyrcycle[4], teamcycle[4], colorcycle[4];
@@ -99,8 +102,10 @@ std::string option_caption(int o) {
     return buf;
 }
 
+// Wide enough for the longest caption ("Show Attacking Damage: Yes") in the
+// shipped font at every window size.
 void build_option_button(int o) {
-    option_button(o).init(348, 389 + 21 * o, 170, 20, option_caption(o), 0, white());
+    option_button(o).init(348, 389 + 21 * o, 186, 20, option_caption(o), 0, white());
 }
 
 // One step of an option; `up` for a left click.
@@ -233,11 +238,7 @@ void run_seat(int i) {
     if (ol_ || or_) build_controller_button(i, opt[i].get_text() == "Human" ? "AI" : "Human");
     const bool al = s.plyrcycle[i].clicked(), ar = s.plyrcycle[i].rclicked();
     if (al || ar) change_army(i, al);
-    if (s.plyrcycle[i].mouseover()) {
-        const int mx = input::mouse_x(), my = input::mouse_y();
-        buffer_rectrounded(mx + 10, my + 10, mx + 290, my + 40, black(), 0.6f, 2.0f);
-        description(s.army[i], mx + 20, my + 15, false);
-    }
+    if (s.plyrcycle[i].mouseover()) s.tooltip = i;
     if (random) return;
     const bool cl = s.colorcycle[i].clicked(), cr = s.colorcycle[i].rclicked();
     if (cl || cr) {
@@ -277,6 +278,8 @@ bool load_selected_map(bool reset_players) {
     const bool ok = load_map(maplist[size_t(m)], path.c_str(), reset_players);
     minimap.create(true);
     minimap.a = 1;
+    // The reader says why (the log has it too); the player sees it here.
+    screen().unreadable = ok ? "" : unreadable_reason(path);
     return ok;
 }
 
@@ -324,6 +327,24 @@ void build_screen() {
     for (int o = 0; o < OPT_COUNT; ++o) build_option_button(o);
 }
 
+void draw_map_preview() {
+    setup_screen& s = screen();
+    const int m = selected_map();
+    if (s.aremaps && !s.map_loaded && m >= 0)
+        draw_unreadable_map(maplist[size_t(m)], s.unreadable);
+    else
+        draw_map_summary();
+}
+
+// Drawn over every widget of the screen, so that nothing covers the army's text.
+void draw_tooltip() {
+    setup_screen& s = screen();
+    if (s.tooltip < 0) return;
+    const int mx = input::mouse_x(), my = input::mouse_y();
+    buffer_rectrounded(mx + 10, my + 10, mx + 290, my + 40, black(), 0.85f, 2.0f);
+    description(s.army[s.tooltip], mx + 20, my + 15, false);
+}
+
 // A free tint for a seat whose army Start has just drawn.
 void draw_random_tint(int i) {
     setup_screen& s = screen();
@@ -369,6 +390,28 @@ int start_game() {
 }  // namespace
 
 int army_count() { return 3; }
+
+void draw_map_summary() {
+    char players[32];
+    std::snprintf(players, sizeof players, "%d Players", numplayers);
+    buffer_textout_ex(normal, worldmap.get_name(), 620, 384, black(), 1.0f);
+    buffer_textout_ex(normal, players, 620, 397, black(), 1.0f);
+    minimap.draw(false, 619, 412, false, false);
+}
+
+void draw_unreadable_map(const std::string& entry, const std::string& why) {
+    buffer_textout_ex(normal, entry, 620, 384, black(), 1.0f);
+    buffer_textout_ex(normal, "This map can't be read", 620, 397, makecol(160, 0, 0), 1.0f);
+    buffer_rectfill(619, 412, 769, 562, black(), 1.0f);
+    multiline_textout_ex(normal, why, 624, 417, 140, makecol(255, 90, 90), 1.0f);
+}
+
+std::string unreadable_reason(const std::string& path) {
+    auto scratch = std::make_unique<_mapfile>();
+    std::string why;
+    if (read_map_file(path.c_str(), -1, *scratch, why)) why = "it changed while it was read";
+    return why;
+}
 
 void assign_tintcolor(int p, int* colors) {
     if (colors[p] > 3) colors[p] = 0;
@@ -453,17 +496,15 @@ int do_load() {
         }
     }
     preview();
+    s.tooltip = -1;
     for (int i = 0; i < 4 && i < numplayers; ++i) run_seat(i);
     if (s.back.clicked()) {
         first = true;
         play_song(title_music);
         return MENU_TITLE;
     }
-    char players[32];
-    std::snprintf(players, sizeof players, "%d Players", numplayers);
-    buffer_textout_ex(normal, worldmap.get_name(), 620, 384, black(), 1.0f);
-    buffer_textout_ex(normal, players, 620, 397, black(), 1.0f);
-    minimap.draw(false, 619, 412, false, false);
+    draw_map_preview();
+    draw_tooltip();
     draw_mouse(0);
     return MENU_HOTSEAT;
 }

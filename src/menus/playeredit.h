@@ -24,3 +24,11 @@ void list_players(int numplayers);
 
 // The number of armies a seat can choose from.
 int army_count();
+
+// The set-up screens' map summary at (620, 384): the world map's name, its
+// player count and its minimap. A map that can't be read has none of these:
+// its list entry, "This map can't be read" and the reason are shown instead.
+void draw_map_summary();
+void draw_unreadable_map(const std::string& entry, const std::string& why);
+// The map reader's reason for refusing the map file at `path`.
+std::string unreadable_reason(const std::string& path);

@@ -233,7 +233,13 @@ void _unit::draw(bool increment_frame) {
     if (shown <= 9) {
         char num[16];
         std::snprintf(num, sizeof num, "%-1d", shown);
-        buffer_textout_ex(normal, num, sx + 25, sy + 22, makecol(255, 255, 255), 1.0f);
+        // In the unit's own bottom-right corner on a dark plate, measured at every
+        // window size: the numbers of neighbours never touch or run together.
+        const double f = window_scale();
+        const int w = int(normal.Width(num) / f), h = int(normal.Height(num) / f);
+        const int nx = sx + MAP_TILE_SIZE - 2 - w, ny = sy + MAP_TILE_SIZE - 1 - h;
+        buffer_rectfill(nx - 2, ny, sx + MAP_TILE_SIZE - 1, sy + MAP_TILE_SIZE - 1, makecol(0, 0, 0), 0.5f);
+        buffer_textout_ex(normal, num, nx, ny, makecol(255, 255, 255), 1.0f);
     }
 }
 

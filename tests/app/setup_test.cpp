@@ -5,6 +5,7 @@
 #include "ai/ai_types.h"
 #include "app/ostrel.h"
 #include "core/battle.h"
+#include "menus/mapedit.h"
 #include "menus/playeredit.h"
 #include "front_end.h"
 
@@ -72,6 +73,38 @@ TEST_F(Title, EscQuitsForGood) {
             const int b = tick();
             const int c = tick();
             _exit(a == 0 && b == -1 && c == -1 ? 0 : 1);  // the parent tears the world down
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// Esc held on the editor's start screen goes back to the title menu, where Esc
+// means Quit: the held press acts once, the program keeps running, and only
+// a fresh press quits. Quitting sticks, so it runs in a process of its own.
+TEST_F(Title, EscThatLeavesTheEditorDoesNotQuitTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            reset_editor();
+            int status = SCREEN_MAPEDIT;
+            std::string seen;
+            auto run = [&](int ticks) {
+                for (int t = 0; t < ticks && status != SCREEN_QUIT; ++t) {
+                    mouse_at(799, 599, 0);
+                    status = run_screen(status);
+                    seen += std::to_string(status) + " ";
+                }
+            };
+            run(1);
+            input::set_key(KEY_ESC, true);  // a tap of 0.3 s: fifteen ticks
+            run(15);
+            const bool left_editor = status == SCREEN_MENU;
+            input::set_key(KEY_ESC, false);
+            run(5);
+            const bool runs = status == SCREEN_MENU;
+            input::set_key(KEY_ESC, true);
+            run(3);
+            std::fprintf(stderr, "screens: %s\n", seen.c_str());
+            _exit(left_editor && runs && status == SCREEN_QUIT ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
@@ -221,6 +254,88 @@ TEST_F(Hotseat, AnEmptySelectionKeepsTheCommittedMap) {
     EXPECT_EQ(worldmap.get_name(), "(2P) Duel");
     click(720, 580, tick);
     EXPECT_EQ(tick(), 1);
+}
+
+// A map the reader refuses says so and why, in place of a player count of a
+// map that isn't there; Start is not offered.
+TEST_F(Hotseat, AMapThatCantBeReadSaysWhy) {
+    write_file("maps/Aaa.map", map_text(20, 18, 2, {}, {{25, 4, TANK, 1}}));  // a unit off the map
+    global.lastmap = "(2P) Aaa";
+    open_setup();
+    EXPECT_TRUE(shows("(2P) Aaa"));
+    EXPECT_TRUE(shows("This map can't be read"));
+    EXPECT_FALSE(shows("2 Players"));
+    std::string why;
+    for (const drawthing& d : recording_kit::queued(DRAW_TEXT_WRAPPED)) why += d.str;
+    EXPECT_NE(why.find("lies off the map"), std::string::npos) << why;  // the reader's own reason
+    EXPECT_EQ(click(720, 580, tick), (std::vector<int>{0, 0}));
+    EXPECT_EQ(tick(), 0);
+    click(400, 540, tick);           // Change map
+    click(400, 410 + 12 + 6, tick);  // row 1: Duel
+    click(380, 585, tick);           // OK
+    mouse_at(799, 599, 0);
+    tick();
+    EXPECT_FALSE(shows("This map can't be read"));
+    EXPECT_TRUE(shows("2 Players"));
+}
+
+// The army's tooltip is drawn over every widget of the screen; only the pointer comes after it.
+TEST_F(Hotseat, TheArmyTooltipLiesOverEveryWidget) {
+    write_file("maps/Four.map", map_text(20, 18, 4));
+    global.lastmap = "(4P) Four";
+    open_setup();
+    mouse_at(80, 116 * 3 + 80, 0);  // the last seat's army, its tooltip reaching the option buttons
+    tick();
+    size_t tip = drawqueue.size();
+    for (size_t i = 0; i < drawqueue.size(); ++i)
+        if (drawqueue[i].type == DRAW_RECT_ROUNDED && drawqueue[i].x == 90) tip = i;
+    ASSERT_LT(tip, drawqueue.size());
+    for (size_t i = tip + 1; i < drawqueue.size(); ++i) {
+        const drawthing& d = drawqueue[i];
+        const bool text = d.type == DRAW_TEXT;
+        EXPECT_TRUE(text || d.bmp == mouse.b[0]) << "record " << i << " of kind " << d.type << " over the tooltip";
+    }
+    EXPECT_TRUE(shows("Army0"));
+}
+
+// In the shipped font at each window size, every value of every option keeps
+// its caption inside its button: clicked through all of them, each caption
+// drawn is measured against the box drawn for it.
+TEST_F(Hotseat, EveryOptionCaptionFitsItsButtonInTheShippedFont) {
+    struct Size {
+        int w, h;
+    };
+    const Size sizes[3] = {{12, 12}, {15, 14}, {19, 16}};  // the normal font as start-up loads it
+    const float factor[3] = {1.0f, 1.28f, 1.6f};
+    const std::string font = std::string(QV_SOURCE_DIR) + "/data/rock.ttf";
+    for (int res = 0; res < 3; ++res) {
+        global.current_resolution = res;
+        ASSERT_TRUE(normal.Load(font.c_str(), sizes[res].w, sizes[res].h));
+        open_setup();
+        for (int option = 0; option < 6; ++option) {
+            const int y = 389 + 21 * option;
+            for (int value = 0; value < 16; ++value) {
+                click(400, y + 10, tick);
+                mouse_at(799, 599, 0);
+                tick();
+                const drawthing* box = nullptr;
+                for (const drawthing& d : drawqueue)
+                    if (d.type == DRAW_RECT_ROUNDED && d.x == 348 && d.y == y) box = &d;
+                ASSERT_NE(box, nullptr) << y;
+                for (const drawthing& d : recording_kit::queued(DRAW_TEXT)) {
+                    if (d.y < y || d.y >= y + 20 || d.x < 300 || d.x >= 520) continue;
+                    const int width = int(float(d.fnt->Width(d.str)) / factor[res]);
+                    EXPECT_GE(d.x, box->x + 2) << d.str << " at size " << res;
+                    EXPECT_LE(d.x + width, box->x + box->w - 2) << d.str << " at size " << res;
+                }
+            }
+        }
+        click(20, 580, tick);  // Back: the next size builds the screen afresh
+        mouse_at(799, 599, 0);
+        tick();
+    }
+    global.current_resolution = 0;
+    ASSERT_TRUE(normal.Load(recording_kit::kFont, 12, 12));
 }
 
 TEST_F(Hotseat, WithoutMapsThereIsNothingToStart) {

@@ -144,6 +144,15 @@ TEST_P(WinnerLayout, ResultsShowPanelsWinnersAndFigures) {
         EXPECT_EQ(count_text("$" + std::to_string(1000 * (p + 1))), c.everplaying[size_t(p)] ? 1 : 0) << p;
     EXPECT_EQ(count_text("Money Raised  :"), 1);
     EXPECT_EQ(count_text("Press Enter"), 1);
+    // Each panel carries its player's number, centred above it: two players of one army are told apart.
+    for (int p = 0; p < 4; ++p) {
+        std::vector<int> above;
+        for (const drawthing& d : recording_kit::queued(DRAW_TEXT_CENTRE))
+            if (d.str == "Player " + std::to_string(p + 1) && d.y + med.Height("Player") <= 100) above.push_back(d.x);
+        EXPECT_EQ(above, c.everplaying[size_t(p)] ? std::vector<int>{410 - 50 * int(c.panels.size()) + 100 * p + 41}
+                                                  : std::vector<int>{})
+            << p;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

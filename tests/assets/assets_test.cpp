@@ -236,7 +236,7 @@ TEST(Generators, RegeneratePicturesByteForByte) {
     std::string font = slurp(kData + "/rock.ttf");
     std::ofstream(tmp.path() + "/rock.ttf", std::ios::binary) << font;
     std::vector<std::string> sets = {"tiles/land", "tiles/river", "tiles/buildings", "units/unit0", "units/unit12",
-                                     "stats", "mouse", "army1.png"};
+                                     "stats", "mouse", "misc", "army1.png"};
     std::string cmd = std::string("'") + QV_ARTGEN + "' '" + tmp.path() + "'";
     for (const std::string& s : sets) cmd += " " + s;
     ASSERT_EQ(std::system(cmd.c_str()), 0);

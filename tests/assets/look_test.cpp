@@ -379,4 +379,44 @@ TEST(Look, EffectsShareOneLoudnessWithoutDcOffset) {
                 level.back().second, level.back().first.c_str());
 }
 
+// Mean brightness (0..255) of a box of a picture.
+double brightness(const Pic& p, int x0, int y0, int x1, int y1) {
+    double sum = 0;
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x, ++n) {
+            const uint8_t* c = p.at(x, y);
+            sum += 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2];
+        }
+    return n ? sum / n : 0;
+}
+
+// The set-up's "Start!" is black text at half opacity until the mouse comes,
+// straight on the art; Back is black text on a white box at 0.4 over the art.
+// The text must stand out from its ground at least as much as Back's does.
+TEST(Look, StartReadsAsWellAsBackOnTheSetUpScreen) {
+    Pic p = read_png(numbered("misc", 36));
+    ASSERT_TRUE(p.ok && p.w == 800 && p.h == 600);
+    const double start_ground = brightness(p, 695, 570, 795, 595);
+    const double back_ground = 0.6 * brightness(p, 10, 575, 110, 595) + 0.4 * 255;
+    const double start_contrast = start_ground - start_ground * 0.5, back_contrast = back_ground;
+    EXPECT_GE(start_contrast, back_contrast) << "Start's ground " << start_ground << ", Back's " << back_ground;
+}
+
+// The titles of the options and load screens are art; the Back button at
+// (10, 575), 100 x 20, must not cover any of their letters.
+TEST(Look, ScreenTitlesStayClearOfBack) {
+    for (int i : {7, 8}) {
+        Pic p = read_png(numbered("misc", i));
+        ASSERT_TRUE(p.ok && p.w == 800 && p.h == 600) << i;
+        int lettering = 0;
+        for (int y = 573; y < 598; ++y)
+            for (int x = 8; x < 113; ++x) {
+                const uint8_t* c = p.at(x, y);
+                lettering += c[0] > 160 && c[1] > 130 && c[0] - c[2] > 50;  // the titles' amber
+            }
+        EXPECT_EQ(lettering, 0) << "misc " << i << ": the title reaches under Back";
+    }
+}
+
 }  // namespace

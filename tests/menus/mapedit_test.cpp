@@ -331,6 +331,7 @@ TEST_P(MapCheck, ListsWhatWouldSpoilAGame) {
         if (t.rfind("Player ", 0) == 0) lines.push_back(t);
     EXPECT_EQ(lines, c.lines);
     EXPECT_TRUE(shows("Map Errors:"));
+    EXPECT_EQ(shows("This map has no errors."), c.lines.empty());  // never an empty box
     input::set_key(KEY_ENTER, true);
     tick();
     input::set_key(KEY_ENTER, false);
@@ -571,6 +572,74 @@ TEST_F(Editor, DiscardingGoesOnToTheLoadScreen) {
     EXPECT_TRUE(worldmap.tile[3][3].same_type(TILES_LAND, 3));
     EXPECT_EQ(check_for_unit(4, 4), 0);
     EXPECT_FALSE(map_changed);
+}
+
+// A right press on a listed map asks first, however long it is held; one
+// press deletes one map at most, and only on "Delete it". The maps lie in the
+// test's own folder.
+TEST_F(Editor, OneRightPressDeletesOneMapAfterAConfirmation) {
+    namespace fs = std::filesystem;
+    for (const char* n : {"Alpha", "Beta", "Gamma"}) {
+        write_file(std::string("maps/") + n + ".map", map_text(20, 18, 2, {{{1, 1}, 400}, {{5, 5}, 400}}));
+        write_file(std::string("maps/") + n + ".ai", "1 2 3");
+    }
+    const Point alpha{250, 24}, yes{335, 311}, no{465, 311};
+    idle();
+    press(kLoadMap);
+    idle();
+    for (int t = 0; t < 150; ++t) {  // three seconds held over Alpha
+        mouse_at(alpha.x, alpha.y, 2);
+        tick();
+    }
+    EXPECT_TRUE(fs::exists("maps/Alpha.map"));
+    EXPECT_FALSE(shows("Delete the map \"Alpha\"?"));
+    mouse_at(alpha.x, alpha.y, 0);
+    tick();
+    idle();
+    EXPECT_TRUE(shows("Delete the map \"Alpha\"?"));
+    // While it asks, neither button of the mouse acts on the list.
+    click(alpha.x, alpha.y, tick, 2);
+    click(alpha.x, alpha.y, tick, 1);
+    idle();
+    EXPECT_TRUE(shows("Delete the map \"Alpha\"?"));
+    EXPECT_NE(worldmap.get_name(), "Alpha");  // not loaded either
+    press(no);
+    idle();
+    EXPECT_FALSE(shows("Delete the map \"Alpha\"?"));
+    EXPECT_TRUE(fs::exists("maps/Alpha.map"));
+
+    click(alpha.x, alpha.y, tick, 2);
+    idle();
+    press(yes);
+    idle();
+    EXPECT_FALSE(fs::exists("maps/Alpha.map"));
+    EXPECT_FALSE(fs::exists("maps/Alpha.ai"));
+    for (const char* n : {"Beta", "Gamma"}) EXPECT_TRUE(fs::exists(std::string("maps/") + n + ".map")) << n;
+    EXPECT_FALSE(shows("(2P) Alpha"));
+    EXPECT_TRUE(shows("(2P) Beta"));
+    EXPECT_FALSE(shows("Delete the map \"Beta\"?"));  // the answer's click asks nothing new
+}
+
+// The two hint lines of the load screen lie inside their box, clear of its frame.
+TEST_F(Editor, TheLoadHintsFitTheirBox) {
+    idle();
+    press(kLoadMap);
+    idle();
+    drawthing frame;
+    for (const drawthing& d : recording_kit::queued(DRAW_RECT))
+        if (d.x == 195 && d.y > 400) frame = d;
+    ASSERT_GT(frame.h, 0);
+    int lines = 0;
+    for (const drawthing& d : recording_kit::queued(DRAW_TEXT_CENTRE)) {
+        if (d.str != "Left mouse: Select" && d.str != "Right mouse: Delete") continue;
+        ++lines;
+        const int half = d.fnt->Width(d.str) / 2;
+        EXPECT_GT(d.y, frame.y) << d.str;
+        EXPECT_LT(d.y + d.fnt->Height(d.str), frame.y + frame.h) << d.str;
+        EXPECT_GT(d.x - half, frame.x) << d.str;
+        EXPECT_LT(d.x + half, frame.x + frame.w) << d.str;
+    }
+    EXPECT_EQ(lines, 2);
 }
 
 TEST_F(Editor, APreviewLeavesTheWorldAloneAndARefusedMapIsNotLoaded) {

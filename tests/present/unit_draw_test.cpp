@@ -111,9 +111,19 @@ TEST_F(UnitLooks, HealthNumberShowsBelowTen) {
         }
         ASSERT_EQ(texts.size(), 1u) << c.health;
         EXPECT_EQ(texts[0].str, c.text);
-        EXPECT_EQ(texts[0].x, 32 + 25);
-        EXPECT_EQ(texts[0].y, 32 + 22);
         EXPECT_EQ(texts[0].fnt, &normal);
+        // In the tile's bottom-right corner, on a plate, all inside the unit's own tile.
+        const int w = normal.Width(c.text), h = normal.Height(c.text);
+        EXPECT_GE(texts[0].x, 32 + 16);
+        EXPECT_LE(texts[0].x + w, 32 + 31);
+        EXPECT_GE(texts[0].y, 32 + 16);
+        EXPECT_LE(texts[0].y + h, 32 + 31);
+        auto plates = queued(DRAW_RECTFILL);
+        ASSERT_EQ(plates.size(), 1u);
+        EXPECT_LE(plates[0].x, texts[0].x);
+        EXPECT_LE(plates[0].y, texts[0].y);
+        EXPECT_LE(plates[0].x + plates[0].w, 32 + 31);
+        EXPECT_LE(plates[0].y + plates[0].h, 32 + 31);
     }
     EXPECT_EQ(rounded_health(0.01f), 1);
     EXPECT_EQ(rounded_health(10.4f), 10);

@@ -387,7 +387,8 @@ Image intro_picture(const Font& f) {
 
 Image options_background(const Font& f) {
     Image img = steel_background(311, Rgba(30, 40, 58), Rgba(12, 16, 26));
-    heading(img, f, 20, 552, "Options", 26, Rgba(255, 226, 150));
+    // Above the Back button at (10, 575), which would cover the foot of the letters.
+    heading(img, f, 20, 536, "Options", 26, Rgba(255, 226, 150));
     // Bands behind the groups of settings.
     for (int y : {0, 105, 190, 230, 280, 345}) img.fill_rect(0, y, 800, 1, Rgba(255, 255, 255, 26));
     return img;
@@ -401,7 +402,7 @@ Image load_background(const Font& f) {
             double n = fbm(x, y, 120, 4, 322, 0);
             if (std::fabs(n - 0.5) < 0.006) img.blend(x, y, Rgba(220, 200, 160, 60));
         }
-    heading(img, f, 20, 552, "Load Game", 26, Rgba(255, 226, 150));
+    heading(img, f, 20, 536, "Load Game", 26, Rgba(255, 226, 150));
     return img;
 }
 
@@ -438,6 +439,11 @@ Image setup_background(const Font& f) {
         f.draw(img, 38, y0 + 18, "PLAYER " + std::to_string(i + 1), 12, Rgba(255, 220, 150), Align::Left, 0.5);
         f.draw(img, 277, y0 + 17, "Colour", 10, Rgba(220, 220, 220), Align::Left);
     }
+    // The plate behind the game's "Start!" (695, 570, 100 x 25, dark text and two
+    // black outlines): light, so that the caption reads as well as the other buttons'.
+    img.fill_poly_fn(rect_poly(692, 567, 106, 31), [](int, int y) {
+        return mix(Rgba(255, 252, 240), Rgba(242, 232, 206), (y - 567) / 31.0);
+    }, false);
     return img;
 }
 
@@ -452,7 +458,7 @@ Image hotseat_overlay(const Font& f) {
                    "and the game options below, then press Start.",
                    12, Rgba(225, 225, 225), 3);
     // Frames behind the option buttons and the map preview.
-    panel(img, 4, 354, 186, 186, Rgba(0, 0, 0, 70), Rgba(120, 120, 130), 4);
+    panel(img, 4, 354, 200, 186, Rgba(0, 0, 0, 70), Rgba(120, 120, 130), 4);
     panel(img, 272, 346, 170, 196, Rgba(0, 0, 0, 70), Rgba(120, 120, 130), 4);
     img.fill_poly_aa(rounded_rect_poly(274, 352, 166, 30, 3), Rgba(236, 232, 220, 230));
     return img;
@@ -515,7 +521,7 @@ Image tinted(const Image& src, Rgba tint, double a) {
 }
 
 struct HelpArt {
-    std::vector<Image> land, build;
+    std::vector<Image> land, build, special;
     std::vector<std::vector<Image>> units;
 };
 
@@ -617,9 +623,10 @@ Image help_page(const Font& f, int page, const HelpArt& art) {
     m.stroke_poly_aa({{18, 48}, {30, 48}}, 3, Rgba(255, 255, 255, 220), false);
     m.fill_poly_aa({{30, 43}, {36, 48}, {30, 53}}, Rgba(255, 255, 255, 230));
     frame_pic(img, m, 440, 90, 2);
-    Image pad = art.land[3].crop(0, 0, 32, 32);
+    Image pad = art.special[0].crop(0, 0, 32, 32);
     frame_pic(img, pad, 440, 330, 2);
     f.draw(img, 590, 300, "Loading infantry into an APC", 12, Rgba(220, 220, 220), Align::Centre);
+    f.draw(img, 522, 356, "A teleport pad", 12, Rgba(220, 220, 220), Align::Left);
     return img;
 }
 
@@ -680,7 +687,7 @@ Image build_panel(const Font& f) {
 std::vector<Image> misc_pictures(const Font& f) {
     std::vector<Image> v(58);
     for (Image& i : v) i = placeholder();
-    HelpArt art{land_tiles(), building_tiles(), {}};
+    HelpArt art{land_tiles(), building_tiles(), special_tiles(), {}};
     for (int t = 0; t < kUnitTypes; ++t) art.units.push_back(unit_sprites(t));
     v[7] = options_background(f);
     v[8] = load_background(f);
