@@ -16,8 +16,10 @@
 #include "core/map.h"
 #include "core/ostrel.h"
 #include "core/player.h"
+#include "core/transport.h"
 #include "core/turnstart.h"
 #include "core/units.h"
+#include "core/unloadables.h"
 #include "net/netcodec.h"
 #include "net/netplay.h"
 #include "net/networking.h"
@@ -218,6 +220,13 @@ void move(_unit* u, _loc to) {
 }
 
 void unload(_unit* u, int slot, _loc at) {
+    // Planned before the carrier moved: it unloads only where the rule still
+    // lets it, and asks nobody for what would be refused.
+    if (!u->can_unload_unit(slot) || !unit_unloadable_here(u->tilex, u->tiley, at.x, at.y, u->load[slot].type, u->owner)) {
+        ostdebug("AI couldn't unload " + std::to_string(slot) + " at " + std::to_string(at.x) + "," +
+                 std::to_string(at.y));
+        return;
+    }
     CvBytes m;
     if (network_client()) {
         pack_unload(m, NET_CLIENT_UNLOAD, u->tilex, u->tiley, slot, at.x, at.y);

@@ -147,6 +147,9 @@ TEST_F(Transport, AFailedUnloadLeavesTheWorldAsItWas) {
         {"negative slot", -1, 3, 2, false},
         {"empty slot", 1, 3, 2, false},
         {"off the map", 0, 10, 2, false},
+        {"two tiles away", 0, 4, 2, false},
+        {"diagonal", 0, 3, 3, false},
+        {"the carrier's own tile", 0, 2, 2, false},
         {"no free unit slot", 0, 3, 2, true},
     };
     for (const Case& c : cases) {
@@ -159,6 +162,21 @@ TEST_F(Transport, AFailedUnloadLeavesTheWorldAsItWas) {
         EXPECT_EQ(worldmap.tile[3][2].unit, -1) << c.what;
         EXPECT_EQ(player[0].units_in_play(), c.fill ? 50 : 1) << c.what;
     }
+}
+
+TEST_F(Transport, NothingIsUnloadedOntoATakenTile) {
+    size(10, 10);
+    _unit* apc = place(0, APC, 2, 2);
+    apc->load[0] = _loadedunit{1, INFANTRY, 6.0f, {}};
+    _unit* own = place(0, INFANTRY, 3, 2);
+    _unit* enemy = place(1, INFANTRY, 2, 3);
+    for (const _unit* there : {own, enemy}) {
+        EXPECT_FALSE(apc->unload_unit(0, there->tilex, there->tiley)) << "player " << there->owner;
+        EXPECT_EQ(apc->load[0].loaded, 1);
+        EXPECT_EQ(unit_of_reference(any_unit_here(there->tilex, there->tiley)), there);
+    }
+    EXPECT_EQ(player[0].units_in_play(), 2);
+    EXPECT_TRUE(world_invariant());
 }
 
 }  // namespace
