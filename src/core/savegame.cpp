@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 
 #include "core/logic.h"
@@ -111,7 +112,19 @@ std::string whole_file(const std::string& name) {
 
 }  // namespace
 
-bool replace_file(const std::string& path, const std::string& text, std::string& why) {
+namespace {
+
+bool read_back(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    text = all.str();
+    return bool(in);
+}
+
+}  // namespace
+
+bool replace_file(const std::string& path, const std::string& text, std::string& why, const file_check& check) {
     const std::string temp = path + ".tmp";
     FILE* f = std::fopen(temp.c_str(), "wb");
     if (!f) {
@@ -122,8 +135,21 @@ bool replace_file(const std::string& path, const std::string& text, std::string&
     ok = std::fflush(f) == 0 && ok;
     ok = fsync(fileno(f)) == 0 && ok;
     ok = std::fclose(f) == 0 && ok;
+    if (!ok) {
+        why = "can't write " + temp;
+    } else if (check) {
+        // What reached the disk, as a reader will find it.
+        std::string written, refused;
+        if (!read_back(temp, written)) {
+            ok = false;
+            why = "can't read back " + temp;
+        } else if (!check(written, refused)) {
+            ok = false;
+            why = "it would not load again: " + refused;
+        }
+    }
     if (ok && std::rename(temp.c_str(), path.c_str()) == 0) return true;
-    why = ok ? "can't rename " + temp : "can't write " + temp;
+    if (ok) why = "can't rename " + temp;
     std::remove(temp.c_str());
     return false;
 }
@@ -137,7 +163,10 @@ bool write_saved_game(const std::string& path, const std::string& name) {
     std::string why;
     if (!valid_save_name(name)) {
         why = "the name \"" + name + "\" would not read back";
-    } else if (game && replace_file(path, whole_file(name), why)) {
+    } else if (game && replace_file(path, whole_file(name), why, [](const std::string& text, std::string& refused) {
+                   _savedgame scratch;
+                   return check_saved_text(text, scratch, refused);
+               })) {
         return true;
     } else if (!game) {
         why = "no game is running";
