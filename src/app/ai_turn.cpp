@@ -363,6 +363,14 @@ void act(_unit* u, _action a) {
     case AI_UNLOAD0: unload(u, 0, a.loc); return;
     case AI_UNLOAD1: unload(u, 1, a.loc); return;
     case AI_TELEPORT: {
+        // The rule every machine applies; and the computer player never
+        // means to destroy what stands on the destination.
+        if (!unit_can_teleport(u, a.loc.x, a.loc.y) || any_unit_here(a.loc.x, a.loc.y) != -1) {
+            std::snprintf(line, sizeof line, "AI %s at (%d, %d) can't teleport to (%d, %d)", name.c_str(), u->tilex,
+                          u->tiley, a.loc.x, a.loc.y);
+            ostdebug(line);
+            return;
+        }
         CvBytes m;
         if (network_client()) {
             pack_slot_command(m, NET_CLIENT_TELEPORT, -1, u->number, a.loc.x, a.loc.y);
@@ -402,6 +410,7 @@ void ai_teleport(_unit* u, _loc dest) {
     if (t > 50) {
         tele.first = true;
         ai_unit_animating = false;
+        u->ready = 0;  // it has acted, as after every teleport
     }
     ++tele.time;
 }

@@ -76,6 +76,14 @@ TEST_F(NetAiForms, EachActionIsToldByTheHostAndAskedByAClient) {
         std::function<bool(const _unit&)> after;
     };
     auto tank = []() -> _unit& { return unit(1, TANK, 5, 5); };
+    // A ready tank on a teleport; the other teleport is (12, 9).
+    auto teleporting_tank = []() -> _unit& {
+        worldmap.tile[5][5].change_type(TILES_SPECIAL, 0);
+        worldmap.tile[12][9].change_type(TILES_SPECIAL, 0);
+        _unit& u = unit(1, TANK, 5, 5);
+        u.ready = 1;
+        return u;
+    };
     auto loaded_apc = []() -> _unit& {
         _unit& apc = unit(1, APC, 5, 5);
         apc.load[1] = _loadedunit{1, INFANTRY, 6.0f, {}};
@@ -103,9 +111,9 @@ TEST_F(NetAiForms, EachActionIsToldByTheHostAndAskedByAClient) {
              const _unit* out = unit_of_reference(any_unit_here(5, 6));
              return u.load[1].loaded == 0 && out && out->health == 6.0f;
          }},
-        {"a client's teleport", false, tank, {AI_TELEPORT, far_tile, far_tile}, {NET_CLIENT_TELEPORT, 0, 12, 9},
+        {"a client's teleport", false, teleporting_tank, {AI_TELEPORT, far_tile, far_tile}, {NET_CLIENT_TELEPORT, 0, 12, 9},
          [](const _unit&) { return game->state == NET_WAITING_FOR_RESPONSE && !ai_unit_animating; }},
-        {"the host's teleport", true, tank, {AI_TELEPORT, far_tile, far_tile}, {NET_TELEPORT, 1, 0, 12, 9},
+        {"the host's teleport", true, teleporting_tank, {AI_TELEPORT, far_tile, far_tile}, {NET_TELEPORT, 1, 0, 12, 9},
          [](const _unit&) { return ai_unit_animating; }},
     };
     for (const row& r : rows) {
