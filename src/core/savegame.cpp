@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "core/logic.h"
@@ -110,10 +111,6 @@ std::string whole_file(const std::string& name) {
     return out.str();
 }
 
-}  // namespace
-
-namespace {
-
 bool read_back(const std::string& path, std::string& text) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream all;
@@ -164,8 +161,8 @@ bool write_saved_game(const std::string& path, const std::string& name) {
     if (!valid_save_name(name)) {
         why = "the name \"" + name + "\" would not read back";
     } else if (game && replace_file(path, whole_file(name), why, [](const std::string& text, std::string& refused) {
-                   _savedgame scratch;
-                   return check_saved_text(text, scratch, refused);
+                   auto scratch = std::make_unique<_savedgame>();
+                   return check_saved_text(text, *scratch, refused);
                })) {
         return true;
     } else if (!game) {

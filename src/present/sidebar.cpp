@@ -146,7 +146,6 @@ bool can_capture_unit(const _unit* u) {
     return false;
 }
 
-
 void stand_by(_unit* u) {
     tell(ORDER_STANDBY, u);
     u->ready = 0;
