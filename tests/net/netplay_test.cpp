@@ -177,6 +177,8 @@ TEST_F(HostAuthority, EachRequestGetsItsExactAnswer) {
              loaded_apc();
              ready_unit(2, INFANTRY, 5, 4);
          }},
+        {"unload two tiles away", {NET_CLIENT_UNLOAD, 4, 4, 0, 4, 2}, NET_OHNOYOUDONT, [] { loaded_apc(); }},
+        {"unload diagonally", {NET_CLIENT_UNLOAD, 4, 4, 0, 5, 3}, NET_OHNOYOUDONT, [] { loaded_apc(); }},
         {"a teleport between teleporters", {NET_CLIENT_TELEPORT, 1, 12, 12}, NET_TELEPORT, [] { teleporters(); }, true,
          {NET_TELEPORT, 1, 1, 12, 12}},
         // As in a local game, what stands on the destination is destroyed on arrival.
