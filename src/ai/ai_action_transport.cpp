@@ -211,7 +211,8 @@ _loc closest_teleport(_unit* /*u*/) {
 }
 
 void check_teleports(_unit* u) {
-    if (teleports.size() < 2) return;
+    // Only units the teleport rule lets through walk towards a teleport.
+    if (teleports.size() < 2 || !type_can_teleport(u->type)) return;
     const _loc c = closest_teleport(u);
     if (!is_loc(c)) return;
     const int plyr = u->owner, n = u->number, mtype = unit_props(u).movetype;

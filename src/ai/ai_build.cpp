@@ -131,10 +131,11 @@ bool build_best_unit(_tile* t) {
 
     int choice = -1;
     float best = UNWANTED;
-    // The army's types of the building's base type; the tech level isn't consulted.
+    // What the build menu would offer a human here, at the game's tech level:
+    // the host refuses anything else.
     for (int i = 0; i < NUM_UNITS; ++i) {
         const unitprops& p = unitstats[i];
-        if (!p.isarmy[army] || p.basetype != base) continue;
+        if (!buildable_at(i, t->building_type(), o)) continue;
         int count = 0;
         for (const _unit& u : owner.unit)
             if (u.exists == 1 && u.type == i) ++count;

@@ -1,6 +1,9 @@
 #include "ai/ai_types.h"
 
 #include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 
@@ -63,6 +66,61 @@ void load_ai(std::string mapname) {
 }
 
 void load_default_ai() { theai = defaultai; }
+
+namespace {
+
+constexpr int DEFAULT_FALLBACK = 5;  // weight and limit of every type without a readable entry
+constexpr size_t DEFAULT_LABEL_MAX = 29;
+
+bool default_label(std::istream& in) {
+    std::string w;
+    return bool(in >> w) && w.size() <= DEFAULT_LABEL_MAX;
+}
+
+bool default_value(std::istream& in, int& out) {
+    std::string w;
+    if (!(in >> w)) return false;
+    errno = 0;
+    char* end = nullptr;
+    const long v = std::strtol(w.c_str(), &end, 10);
+    if (errno != 0 || end == w.c_str() || *end != '\0' || v < INT_MIN || v > INT_MAX) return false;
+    out = int(v);
+    return true;
+}
+
+// Entries of "ai/default.ai" in order: two labels, the weight, a label, the
+// limit. The first entry that can't be read and every one after it take the
+// fallback; the number of entries read whole.
+int read_default_profile(std::istream& in, _ai_type& into, int n) {
+    int i = 0;
+    for (; i < n; ++i) {
+        int w = 0, l = 0;
+        if (!default_label(in) || !default_label(in) || !default_value(in, w) || !default_label(in) ||
+            !default_value(in, l))
+            break;
+        into.weight[i] = w;
+        into.limit[i] = l;
+    }
+    for (int k = i; k < n; ++k) into.weight[k] = into.limit[k] = DEFAULT_FALLBACK;
+    return i;
+}
+
+}  // namespace
+
+void init_default_ai() {
+    const int n = profile_entries();
+    std::ifstream in("ai/default.ai");
+    if (!in) {
+        ostdebug("Error loading default AI file, AI will be even stupider than usual!");
+        for (int i = 0; i < n; ++i) defaultai.weight[i] = defaultai.limit[i] = DEFAULT_FALLBACK;
+    } else {
+        const int read = read_default_profile(in, defaultai, n);
+        if (read < n)
+            ostdebug("ai/default.ai holds no readable entry for unit type " + std::to_string(read) +
+                     "; it and every later type take weight and limit " + std::to_string(DEFAULT_FALLBACK));
+    }
+    theai = defaultai;
+}
 
 void save_new_aiprofile(std::string name) {
     if (!safe_profile_name(name)) {

@@ -24,6 +24,11 @@ extern _ai_type defaultai;  // the fall-back when a profile can't be read
 void load_ai(std::string mapname);           // "maps/<mapname>.ai"
 void load_ai_from_file(std::string path);
 void load_default_ai();
+// Fills the default profile from "ai/default.ai" (per unit type two labels,
+// the weight, a label, the limit) and puts it in force. Without the file, or
+// for the types it has no readable entry for, weight and limit are 5.
+// Nothing calls it: the default profile otherwise stays empty.
+void init_default_ai();
 void save_new_aiprofile(std::string name);   // "ai/<name>.ai"
 
 // Names that become file names: letters, digits, blanks and _ - . ( ) only,

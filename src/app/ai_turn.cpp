@@ -16,8 +16,10 @@
 #include "core/map.h"
 #include "core/ostrel.h"
 #include "core/player.h"
+#include "core/transport.h"
 #include "core/turnstart.h"
 #include "core/units.h"
+#include "core/unloadables.h"
 #include "net/netcodec.h"
 #include "net/netplay.h"
 #include "net/networking.h"
@@ -231,6 +233,13 @@ void move(_unit* u, _loc to) {
 }
 
 void unload(_unit* u, int slot, _loc at) {
+    // Planned before the carrier moved: it unloads only where the rule still
+    // lets it, and asks nobody for what would be refused.
+    if (!u->can_unload_unit(slot) || !unit_unloadable_here(u->tilex, u->tiley, at.x, at.y, u->load[slot].type, u->owner)) {
+        ostdebug("AI couldn't unload " + std::to_string(slot) + " at " + std::to_string(at.x) + "," +
+                 std::to_string(at.y));
+        return;
+    }
     CvBytes m;
     if (network_client()) {
         pack_unload(m, NET_CLIENT_UNLOAD, u->tilex, u->tiley, slot, at.x, at.y);
@@ -367,6 +376,14 @@ void act(_unit* u, _action a) {
     case AI_UNLOAD0: unload(u, 0, a.loc); return;
     case AI_UNLOAD1: unload(u, 1, a.loc); return;
     case AI_TELEPORT: {
+        // The rule every machine applies; and the computer player never
+        // means to destroy what stands on the destination.
+        if (!unit_can_teleport(u, a.loc.x, a.loc.y) || any_unit_here(a.loc.x, a.loc.y) != -1) {
+            std::snprintf(line, sizeof line, "AI %s at (%d, %d) can't teleport to (%d, %d)", name.c_str(), u->tilex,
+                          u->tiley, a.loc.x, a.loc.y);
+            ostdebug(line);
+            return;
+        }
         CvBytes m;
         if (network_client()) {
             pack_slot_command(m, NET_CLIENT_TELEPORT, -1, u->number, a.loc.x, a.loc.y);
@@ -406,6 +423,7 @@ void ai_teleport(_unit* u, _loc dest) {
     if (t > 50) {
         tele.first = true;
         ai_unit_animating = false;
+        u->ready = 0;  // it has acted, as after every teleport
     }
     ++tele.time;
 }

@@ -103,6 +103,12 @@ int run_due_ticks(std::atomic<int>& due, const std::function<bool()>& running, c
 
 namespace {
 
+// The armies and unit types of the settings file, in place of a host's.
+void read_local_rules() {
+    load_army_settings();
+    load_unit_settings();
+}
+
 int screen_function(int s) {
     switch (s) {
     case SCREEN_MENU: {
@@ -110,7 +116,13 @@ int screen_function(int s) {
         if (next == SCREEN_GAME) prepare_game_start();
         return next;
     }
-    case SCREEN_GAME: return logic();
+    case SCREEN_GAME: {
+        const int next = logic();
+        // However a network game is left (quit, a lost host, its end), what
+        // follows is played by the local file.
+        if (global.netgame && next != SCREEN_GAME) read_local_rules();
+        return next;
+    }
     case SCREEN_MAPEDIT: return mapedit();
     case SCREEN_WINNER: return show_winner();
     case SCREEN_INTRO: return intro();
@@ -119,10 +131,7 @@ int screen_function(int s) {
         int next = network();
         // A network game is played with the host's rules, which a client was sent;
         // anywhere else the local file is the truth again.
-        if (next != SCREEN_NETWORK && next != SCREEN_GAME) {
-            load_army_settings();
-            load_unit_settings();
-        }
+        if (next != SCREEN_NETWORK && next != SCREEN_GAME) read_local_rules();
         return next;
     }
     case SCREEN_CREDITS: return credits();

@@ -13,6 +13,7 @@
 #include "core/player.h"
 #include "core/transport.h"
 #include "core/units.h"
+#include "core/unloadables.h"
 #include "net/networking.h"
 #include "net/netcodec.h"
 #include "platform/color.h"
@@ -176,6 +177,12 @@ void unit_teleporting() {
             game->state = UNIT_SELECTED;
         }
         check_scrolling();
+        return;
+    }
+    // The rule every machine applies decides; a choice it refuses is no order.
+    if (!unit_can_teleport(v, destx, desty)) {
+        first = true;
+        game->state = UNIT_SELECTED;
         return;
     }
     CvBytes m;

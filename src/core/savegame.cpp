@@ -4,6 +4,8 @@
 
 #include <cctype>
 #include <cstdio>
+#include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "core/logic.h"
@@ -109,9 +111,17 @@ std::string whole_file(const std::string& name) {
     return out.str();
 }
 
+bool read_back(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    text = all.str();
+    return bool(in);
+}
+
 }  // namespace
 
-bool replace_file(const std::string& path, const std::string& text, std::string& why) {
+bool replace_file(const std::string& path, const std::string& text, std::string& why, const file_check& check) {
     const std::string temp = path + ".tmp";
     FILE* f = std::fopen(temp.c_str(), "wb");
     if (!f) {
@@ -122,8 +132,21 @@ bool replace_file(const std::string& path, const std::string& text, std::string&
     ok = std::fflush(f) == 0 && ok;
     ok = fsync(fileno(f)) == 0 && ok;
     ok = std::fclose(f) == 0 && ok;
+    if (!ok) {
+        why = "can't write " + temp;
+    } else if (check) {
+        // What reached the disk, as a reader will find it.
+        std::string written, refused;
+        if (!read_back(temp, written)) {
+            ok = false;
+            why = "can't read back " + temp;
+        } else if (!check(written, refused)) {
+            ok = false;
+            why = "it would not load again: " + refused;
+        }
+    }
     if (ok && std::rename(temp.c_str(), path.c_str()) == 0) return true;
-    why = ok ? "can't rename " + temp : "can't write " + temp;
+    if (ok) why = "can't rename " + temp;
     std::remove(temp.c_str());
     return false;
 }
@@ -137,7 +160,10 @@ bool write_saved_game(const std::string& path, const std::string& name) {
     std::string why;
     if (!valid_save_name(name)) {
         why = "the name \"" + name + "\" would not read back";
-    } else if (game && replace_file(path, whole_file(name), why)) {
+    } else if (game && replace_file(path, whole_file(name), why, [](const std::string& text, std::string& refused) {
+                   auto scratch = std::make_unique<_savedgame>();
+                   return check_saved_text(text, *scratch, refused);
+               })) {
         return true;
     } else if (!game) {
         why = "no game is running";

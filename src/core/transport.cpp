@@ -88,7 +88,15 @@ bool _unit::unload_unit(int unum, int tx, int ty) {
         ostdebug(line);
         return false;
     }
-    if (!worldmap.in_bounds(tx, ty) || owner < 0 || owner > 3 || !valid_type(l.type)) return false;
+    if (owner < 0 || owner > 3 || !valid_type(l.type)) return false;
+    // Every path that sets cargo down (the player's, the host's, the computer
+    // player's) ends here: a taken or distant tile would hold two units.
+    if (!unit_unloadable_here(tilex, tiley, tx, ty, l.type, owner)) {
+        std::snprintf(line, sizeof line, "Player %d's %s (#%d) can't unload onto %d,%d: taken, too far or impassable",
+                      owner, name.c_str(), type, tx, ty);
+        ostdebug(line);
+        return false;
+    }
     _player& p = player[owner];
     bool room = false;
     for (const _unit& u : p.unit) room = room || u.exists == 0;

@@ -63,8 +63,9 @@ struct _unit {
     // Whether slot n holds a unit that can be set down beside this carrier now.
     bool can_unload_unit(int n) const;
     // Sets the unit of slot unum down on (tx, ty); false, with the world
-    // unchanged, for a bad or empty slot, a tile off the map, or an owner
-    // without a free unit slot.
+    // unchanged, for a bad or empty slot, a tile that unit_unloadable_here
+    // refuses (off the map, taken, not beside the carrier, impassable), or an
+    // owner without a free unit slot.
     bool unload_unit(int unum, int tx, int ty);
     int units_loaded() const;
     void set_tiles(int tx, int ty);

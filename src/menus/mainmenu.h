@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/player.h"
+#include "core/savegame.h"
 #include "core/units.h"
 #include "present/button.h"
 
@@ -22,38 +23,6 @@ int do_first();
 // The load-game screen: 14 to stay, 10 back, 1 when a game was loaded.
 int do_gameload();
 
-// A saved game as read from its file and checked, before it touches the world.
-struct _savedgame {
-    struct tile {
-        int value = 0, owner = -1;
-        bool burning = false;
-        short burnedfor = 0, turnsused = 0;
-    };
-    struct unit {
-        short type = 0, tilex = 0, tiley = 0, ready = 0, attackdelay = 0;
-        float health = 0;
-        bool canmove = false;
-        _loadedunit load[2];
-    };
-    struct seat {
-        bool playing = false, everplaying = false;
-        int number = 0, cash = 0, controller = 0, team = 0, tookturn = 0, tintcolor = 0;
-        _uselessstats stats;
-        std::vector<unit> units;
-    };
-    std::string name;
-    int l = 0, h = 0;
-    tile tiles[50][50];
-    seat seats[4];
-    int pturn = 0, funding = 0, time = 0, turntime = 0, techlevel = 0, cashturns = 0;
-    bool show_damage = false;
-    std::string mapname;
-};
-
-// Reads and checks a whole saved game; false with the reason when the file
-// can't be opened or any word or value is not what the format allows. `out`
-// is then unchanged.
-bool read_saved_game(const std::string& path, _savedgame& out, std::string& why);
 // Puts a checked saved game into the world, the players, the options and the
 // turn state.
 void commit_saved_game(const _savedgame& s);

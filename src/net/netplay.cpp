@@ -45,8 +45,6 @@ _unit* slot_unit(int p, int slot) {
 
 int team(int p) { return p >= 0 && p <= 3 ? player[p].team : -1; }
 
-bool is_teleporter(int x, int y) { return worldmap.tile[x][y].same_type(TILES_SPECIAL, 0); }
-
 // A refusal: logged; the caller answers with the echo.
 bool refuse(const char* why) {
     ostdebug(why);
@@ -179,11 +177,14 @@ bool unload(int p, const netfields& f) {
 
 bool teleport(int p, const netfields& f) {
     const int slot = f.v[0], x = f.v[1], y = f.v[2];
+    // The rule of a teleport on this machine decides, whoever asks.
+    switch (teleport_rule(slot_unit(p, slot), x, y)) {
+    case TELEPORT_ALLOWED: break;
+    case TELEPORT_UNIT_NOT_READY: return refuse("ERROR: Client wanted to teleport a unit, but it isn't ready or doesn't exist!");
+    case TELEPORT_NOT_TELEPORTER: return refuse("ERROR: Client wanted to teleport a unit, but the tile isn't a teleporter!");
+    case TELEPORT_NOT_LAND_UNIT: return refuse("ERROR: Client wanted to teleport a unit, but it wasn't a land unit!");
+    }
     _unit* u = slot_unit(p, slot);
-    if (!u || u->ready != 1) return refuse("ERROR: Client wanted to teleport a unit, but it isn't ready or doesn't exist!");
-    if (!is_teleporter(x, y) || !is_teleporter(u->tilex, u->tiley) || any_unit_here(x, y) != -1)
-        return refuse("ERROR: Client wanted to teleport a unit, but the tile isn't a teleporter!");
-    if (unitstats[u->type].basetype != 0) return refuse("ERROR: Client wanted to teleport a unit, but it wasn't a land unit!");
     if (netplay_hooks.teleport) netplay_hooks.teleport(u, x, y);
     CvBytes m;
     pack_slot_command(m, NET_TELEPORT, p, slot, x, y);

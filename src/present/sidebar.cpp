@@ -10,6 +10,7 @@
 #include "core/player.h"
 #include "core/turnstart.h"
 #include "core/units.h"
+#include "core/unloadables.h"
 #include "platform/color.h"
 #include "platform/input.h"
 #include "present/button.h"
@@ -145,11 +146,6 @@ bool can_capture_unit(const _unit* u) {
     return false;
 }
 
-bool on_teleporter(const _unit* u) {
-    return worldmap.in_bounds(u->tilex, u->tiley) && worldmap.tile[u->tilex][u->tiley].same_type(TILES_SPECIAL, 0) &&
-           unitstats[u->type].basetype == 0;
-}
-
 void stand_by(_unit* u) {
     tell(ORDER_STANDBY, u);
     u->ready = 0;
@@ -201,7 +197,7 @@ void orders(side_panel& s, _unit* u) {
             game->unload_slot = i;
         }
     }
-    if (on_teleporter(u)) {
+    if (unit_can_start_teleport(u)) {
         s.tele.check();
         if (s.tele.clicked()) game->state = UNIT_TELEPORTING;
     }

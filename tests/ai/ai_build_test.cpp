@@ -85,16 +85,33 @@ TEST_F(Buying, TheProfileChoosesTheTypeAtAFactory) {
     }
 }
 
-TEST_F(Buying, EachBuildingKindBuildsItsOwnBaseTypeWhateverTheTechLevel) {
-    draw({".....", ".A.Y~", "...~~"});
-    game->techlevel = 0;
-    unitstats[GUNSHIP].techlevel = 5;
-    want(GUNSHIP, 9, 5);
-    player[0].cash = 5000;
-    EXPECT_TRUE(build_best_unit(at(1, 1)));
-    EXPECT_EQ(count(0, GUNSHIP), 1) << "the tech level isn't consulted";
-    EXPECT_TRUE(build_best_unit(at(3, 1)));
-    EXPECT_EQ(count(0, LANDER), 1);
+// What the build menu would offer a human at that building: its base type,
+// the army's types, nothing above the game's tech level.
+TEST_F(Buying, EachBuildingKindBuildsItsOwnBaseTypeUpToTheGamesTechLevel) {
+    struct Case {
+        int techlevel;
+        int airfield, shipyard;  // the type bought there, -1 for nothing
+    };
+    const Case cases[] = {{1, TCOPTER, -1}, {2, GUNSHIP, -1}, {3, GUNSHIP, LANDER}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.techlevel);
+        for (_player& p : player) p.clear_units();
+        draw({".....", ".A.Y~", "...~~"});
+        game->techlevel = c.techlevel;
+        for (int t = 0; t < TYPES; ++t) unitstats[t].techlevel = 1;
+        unitstats[GUNSHIP].techlevel = 2;
+        unitstats[LANDER].techlevel = 3;
+        theai = _ai_type();
+        want(GUNSHIP, 9, 5);
+        player[0].cash = 5000;
+        EXPECT_EQ(build_best_unit(at(1, 1)), c.airfield >= 0);
+        if (c.airfield >= 0) {
+            EXPECT_EQ(count(0, c.airfield), 1);
+        }
+        EXPECT_EQ(count(0, GUNSHIP) + count(0, TCOPTER), c.airfield >= 0 ? 1 : 0) << "one purchase, of that type";
+        EXPECT_EQ(build_best_unit(at(3, 1)), c.shipyard >= 0);
+        EXPECT_EQ(count(0, LANDER), c.shipyard >= 0 ? 1 : 0);
+    }
     unitstats[LANDER].isarmy[0] = false;
     EXPECT_FALSE(build_best_unit(at(3, 1))) << "no type of the army for a shipyard";
 }

@@ -193,6 +193,58 @@ TEST_F(AiProfiles, ShortOrBrokenFilesKeepWhatWasInForce) {
     EXPECT_FALSE(std::filesystem::exists("ai_error.txt"));
 }
 
+// "ai/default.ai": per type two labels, the weight, a label, the limit. The
+// file is outside input: what can't be read, from there on, takes 5 and 5.
+TEST_F(AiProfiles, TheDefaultProfileIsReadFromItsFileOrFallsBackToFives) {
+    auto entries = [](int n, int from = 0) {
+        std::string t;
+        for (int i = from; i < n; ++i)
+            t += "Type" + std::to_string(i) + " weight: " + std::to_string(10 + i) + " limit: " + std::to_string(i) + "\n";
+        return t;
+    };
+    const std::string label29(29, 'a'), label30(30, 'a');
+    const struct {
+        const char* what;
+        bool file;
+        std::string text;
+        int whole;  // entries read from the file; the rest are 5 and 5
+        bool logged;
+    } cases[] = {
+        {"no file", false, "", 0, true},
+        {"every type", true, entries(NUM_UNITS), NUM_UNITS, false},
+        {"more than every type", true, entries(NUM_UNITS) + "x y 1 z 2\n", NUM_UNITS, false},
+        {"any blanks between", true, "A b\t10\n\nc   0 " + entries(NUM_UNITS, 1), NUM_UNITS, false},
+        {"two types only", true, entries(2), 2, true},
+        {"an empty file", true, "", 0, true},
+        {"a weight that is no number", true, entries(1) + "T w x l 1\n" + entries(NUM_UNITS, 2), 1, true},
+        {"a limit beyond an int", true, "T w 1 l 99999999999\n" + entries(NUM_UNITS, 1), 0, true},
+        {"a label of 29 characters", true, label29 + " w 10 l 0\n" + entries(NUM_UNITS, 1), NUM_UNITS, false},
+        {"a label of 30 characters", true, label30 + " w 10 l 0\n" + entries(NUM_UNITS, 1), 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove("ai/default.ai");
+        std::filesystem::remove("ostdebug.txt");
+        if (c.file) write_file("ai/default.ai", c.text);
+        defaultai = _ai_type();
+        defaultai.name = "kept";
+        fill(theai, 40);
+        init_default_ai();
+        for (int i = 0; i < NUM_UNITS; ++i) {
+            EXPECT_EQ(defaultai.weight[i], i < c.whole ? 10 + i : 5) << i;
+            EXPECT_EQ(defaultai.limit[i], i < c.whole ? i : 5) << i;
+            EXPECT_EQ(theai.weight[i], defaultai.weight[i]) << "the default is put in force";
+            EXPECT_EQ(theai.limit[i], defaultai.limit[i]);
+        }
+        EXPECT_EQ(defaultai.weight[NUM_UNITS], 0) << "entries past the unit types are not touched";
+        EXPECT_EQ(theai.name, "kept");
+        const std::string log = std::filesystem::exists("ostdebug.txt") ? read_file("ostdebug.txt") : "";
+        const bool fallback = log.find("Error loading default AI file, AI will be even stupider than usual!") != std::string::npos;
+        EXPECT_EQ(fallback, !c.file);
+        EXPECT_EQ(fallback || log.find("ai/default.ai holds no readable entry") != std::string::npos, c.logged) << log;
+    }
+}
+
 TEST_F(AiProfiles, SavedPresetsReadBack) {
     fill(theai, 20);
     save_new_aiprofile("My Preset_2");

@@ -1,9 +1,10 @@
 // Computer players alone on the shipped maps, every seat on the computer,
 // played through the running game tick by tick: nothing crashes, the
-// tile/unit invariant holds after every tick, and every turn ends.
+// tile/unit invariant holds after every tick, every turn ends, and the debug
+// save written at every turn start is there and loads again.
 //
-// The short share runs in CI. The full soak:
-//   QV_SOAK_TURNS=200 QV_SOAK_MAPS=all build-asan/tests/app/ai_soak
+// The short share (100 turns on one map) runs in CI. The full soak:
+//   QV_SOAK_TURNS=200 QV_SOAK_MAPS=all xvfb-run -a build-asan/tests/app/ai_soak
 // QV_SOAK_MAPS is "all" or a comma-separated list of map names.
 #include "game_fixture.h"
 
@@ -14,6 +15,7 @@
 #include "ai/ai_types.h"
 #include "core/beaches.h"
 #include "core/map.h"
+#include "core/savegame.h"
 #include "shipped_content.h"
 #include "shipped_game.h"
 
@@ -22,8 +24,8 @@ namespace {
 
 int soak_turns() {
     const char* v = std::getenv("QV_SOAK_TURNS");
-    const int n = v ? std::atoi(v) : 30;
-    return n > 0 ? n : 30;
+    const int n = v ? std::atoi(v) : 100;
+    return n > 0 ? n : 100;
 }
 
 std::vector<std::string> soak_maps() {
@@ -57,6 +59,8 @@ protected:
 TEST_F(AiSoak, ComputerPlayersPlayTheShippedMaps) {
     ASSERT_NO_FATAL_FAILURE(use_shipped_content(QV_SOURCE_DIR));
     for (int t = TYPES; t < NUM_UNITS; ++t) fill_set(units[t], "units", 50, 32, 32);
+    std::filesystem::create_directories("saves");
+    global.battle_animation = 0;  // the outcome is the same, the ticks far fewer
     const int turns = soak_turns();
     for (const std::string& name : soak_maps()) {
         SCOPED_TRACE(name);
@@ -65,9 +69,20 @@ TEST_F(AiSoak, ComputerPlayersPlayTheShippedMaps) {
 
         int turn = 0, in_turn = 0, last = -1;
         bool won = false;
+        int saves = 0;
         while (turn < turns && !won) {
+            // A turn start writes the debug save; whatever the last one left is gone first.
+            const bool turn_starts = (game->new_turn || game->game_just_started) && game->state != TIME_UP_INDICATOR;
+            if (turn_starts) std::filesystem::remove(DEBUG_SAVE_PATH);
             const int screen = tick();
             if (HasFailure()) return;
+            if (turn_starts) {
+                _savedgame back;
+                std::string why;
+                ASSERT_TRUE(read_saved_game(DEBUG_SAVE_PATH, back, why))
+                    << "the debug save of turn " << turn + 1 << " (player " << game->pturn << ") " << why;
+                ++saves;
+            }
             // What the window was sent is recorded for the drawing tests; a soak
             // of a million ticks keeps only the latest.
             if (ticks_ % 1000 == 0) {
@@ -83,7 +98,10 @@ TEST_F(AiSoak, ComputerPlayersPlayTheShippedMaps) {
             ASSERT_LT(++in_turn, TICKS_PER_TURN) << "turn " << turn << " of player " << game->pturn
                                                  << " never ends, state " << game->state;
         }
-        std::printf("%s: %d turns%s, %d ticks\n", name.c_str(), turn, won ? " to a win" : "", ticks_);
+        // The last turn counted may end the soak before its start ran.
+        EXPECT_GE(saves, turn - 1) << "a debug save read back at every turn start";
+        std::printf("%s: %d turns%s, %d ticks, %d saves read back\n", name.c_str(), turn, won ? " to a win" : "", ticks_,
+                    saves);
         ticks_ = 0;
     }
 }

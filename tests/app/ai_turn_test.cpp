@@ -3,6 +3,8 @@
 // and teleport, units gone during the turn, and a new game's clean start.
 #include "game_fixture.h"
 
+#include <functional>
+
 #include "ai/ai.h"
 #include "ai/ai_types.h"
 #include "app/ai_turn.h"
@@ -40,6 +42,14 @@ protected:
         }
         EXPECT_NE(game->pturn, 1) << "the turn never ended";
         return n;
+    }
+    // Player 1's ready tank on the teleport (2, 2); the other teleport is (12, 9).
+    static _unit& teleporting_tank() {
+        worldmap.tile[2][2].change_type(TILES_SPECIAL, 0);
+        worldmap.tile[12][9].change_type(TILES_SPECIAL, 0);
+        _unit& tank = unit(1, TANK, 2, 2);
+        tank.ready = 1;
+        return tank;
     }
     // The turn start sorts the unit slots: units are found by type.
     static _unit* find(int p, int type) {
@@ -212,7 +222,7 @@ TEST_F(AiTurn, AnAttackOnAGoneTargetIsSkipped) {
 }
 
 TEST_F(AiTurn, TeleportHidesTheUnitAndSetsItDownAtTheDestination) {
-    _unit& tank = unit(1, TANK, 2, 2);
+    _unit& tank = teleporting_tank();
     act(&tank, _action{AI_TELEPORT, _loc{12, 9}, _loc{12, 9}});
     EXPECT_TRUE(ai_unit_animating);
     bool hidden = false;
@@ -228,14 +238,50 @@ TEST_F(AiTurn, TeleportHidesTheUnitAndSetsItDownAtTheDestination) {
     EXPECT_EQ(tank.exists, 1);
     EXPECT_EQ(worldmap.tile[12][9].unit, tank.owner * 100 + tank.number);
     EXPECT_EQ(worldmap.tile[2][2].unit, -1);
+    EXPECT_EQ(tank.ready, 0) << "it has acted";
+}
+
+// The teleport rule of every machine: an existing land unit that may still
+// act, from a teleport tile to another. Anything else, and a destination
+// something stands on, the computer player gives up without a sign.
+TEST_F(AiTurn, TheComputerPlayerTeleportsOnlyWhereTheRuleAllows) {
+    struct row {
+        const char* what;
+        std::function<void(_unit&)> prep;
+        _loc to = {12, 9};
+    };
+    const std::vector<row> rows = {
+        {"a unit that has acted", [](_unit& u) { u.ready = 0; }},
+        {"an air unit", [](_unit& u) { unitstats[u.type].basetype = 1; }},
+        {"a sea unit", [](_unit& u) { unitstats[u.type].basetype = 2; }},
+        {"from a plain tile", [](_unit&) { ground(2, 2, 0); }},
+        {"to a plain tile", [](_unit&) {}, {12, 8}},
+        {"to its own tile", [](_unit&) {}, {2, 2}},
+        {"off the map", [](_unit&) {}, {-1, 9}},
+        {"onto a unit", [](_unit&) { unit(0, INFANTRY, 12, 9); }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        for (_player& p : player) p.clear_units();
+        boom.clear();
+        const short base = unitstats[TANK].basetype;
+        _unit& tank = teleporting_tank();
+        r.prep(tank);
+        act(&tank, _action{AI_TELEPORT, r.to, r.to});
+        unitstats[TANK].basetype = base;
+        EXPECT_FALSE(ai_unit_animating);
+        EXPECT_EQ(tank.exists, 1);
+        EXPECT_EQ(worldmap.tile[2][2].unit, tank.owner * 100 + tank.number);
+    }
 }
 
 TEST_F(AiTurn, ANewGameForgetsATurnUnderWay) {
     building(0, 0, HQ, 0);
     building(19, 17, HQ, 1);
-    _unit& tank = unit(1, TANK, 2, 2);
+    _unit& tank = teleporting_tank();
     for (int i = 0; i < 20; ++i) do_ai(1);
     act(&tank, _action{AI_TELEPORT, _loc{12, 9}, _loc{12, 9}});
+    ASSERT_TRUE(ai_unit_animating);
     ai_teleport(&tank, _loc{12, 9});
     game->game_just_started = true;
     tick();

@@ -77,6 +77,14 @@ TEST_F(NetAiForms, EachActionIsToldByTheHostAndAskedByAClient) {
         std::function<bool(const _unit&)> after;
     };
     auto tank = []() -> _unit& { return unit(1, TANK, 5, 5); };
+    // A ready tank on a teleport; the other teleport is (12, 9).
+    auto teleporting_tank = []() -> _unit& {
+        worldmap.tile[5][5].change_type(TILES_SPECIAL, 0);
+        worldmap.tile[12][9].change_type(TILES_SPECIAL, 0);
+        _unit& u = unit(1, TANK, 5, 5);
+        u.ready = 1;
+        return u;
+    };
     auto loaded_apc = []() -> _unit& {
         _unit& apc = unit(1, APC, 5, 5);
         apc.load[1] = _loadedunit{1, INFANTRY, 6.0f, {}};
@@ -104,9 +112,9 @@ TEST_F(NetAiForms, EachActionIsToldByTheHostAndAskedByAClient) {
              const _unit* out = unit_of_reference(any_unit_here(5, 6));
              return u.load[1].loaded == 0 && out && out->health == 6.0f;
          }},
-        {"a client's teleport", false, tank, {AI_TELEPORT, far_tile, far_tile}, {NET_CLIENT_TELEPORT, 0, 12, 9},
+        {"a client's teleport", false, teleporting_tank, {AI_TELEPORT, far_tile, far_tile}, {NET_CLIENT_TELEPORT, 0, 12, 9},
          [](const _unit&) { return game->state == NET_WAITING_FOR_RESPONSE && !ai_unit_animating; }},
-        {"the host's teleport", true, tank, {AI_TELEPORT, far_tile, far_tile}, {NET_TELEPORT, 1, 0, 12, 9},
+        {"the host's teleport", true, teleporting_tank, {AI_TELEPORT, far_tile, far_tile}, {NET_TELEPORT, 1, 0, 12, 9},
          [](const _unit&) { return ai_unit_animating; }},
     };
     for (const row& r : rows) {
@@ -118,6 +126,55 @@ TEST_F(NetAiForms, EachActionIsToldByTheHostAndAskedByAClient) {
         EXPECT_EQ(received(), r.message) << r.what;
         EXPECT_TRUE(r.after(u)) << r.what;
     }
+}
+
+// Planned before the carrier moved, an unload onto a tile that is taken, not
+// beside the carrier or off the map is given up on every kind of machine: the
+// cargo stays aboard and nobody is told or asked. What the other machine gets
+// next is what this one sends after it.
+TEST_F(NetAiForms, TheComputerPlayerUnloadsOnlyWhereTheRuleAllows) {
+    struct row {
+        const char* what;
+        _loc at;
+        std::function<void()> prep = [] {};
+    };
+    const std::vector<row> rows = {
+        {"a tile an enemy holds", {5, 6}, [] { unit(0, TANK, 5, 6); }},
+        {"a tile its own unit holds", {5, 6}, [] { unit(1, TANK, 5, 6); }},
+        {"two tiles away", {5, 7}},
+        {"diagonal", {6, 6}},
+        {"off the map", {5, -1}},
+    };
+    enum form { LOCAL, HOST, CLIENT };
+    for (const row& r : rows)
+        for (form f : {LOCAL, HOST, CLIENT}) {
+            SCOPED_TRACE(std::string(r.what) + (f == LOCAL ? ", local" : f == HOST ? ", host" : ", client"));
+            fresh_world();
+            global.netgame = f != LOCAL;
+            be(f == HOST);
+            game->state = AI_TURN;
+            _unit& apc = unit(1, APC, 5, 5);
+            apc.load[0] = _loadedunit{1, INFANTRY, 6.0f, {}};
+            r.prep();
+            const int before = any_unit_here(r.at.x, r.at.y);  // -1 off the map
+            act(&apc, _action{AI_UNLOAD0, r.at, r.at});
+            EXPECT_EQ(apc.load[0].loaded, 1) << "the cargo stays aboard";
+            EXPECT_EQ(game->state, AI_TURN) << "nothing to wait for";
+            EXPECT_EQ(any_unit_here(r.at.x, r.at.y), before);
+            EXPECT_TRUE(world_invariant());
+            if (f == LOCAL) continue;
+            CvBytes next;
+            if (f == HOST) {
+                pack_fields(next, NET_NEWTURN, NET_FROM_HOST, {2});
+                net_broadcast(next);
+            } else {
+                pack_fields(next, NET_CLIENT_ENDTURN, NET_FROM_CLIENT, {});
+                net_send_to_host(next);
+            }
+            const std::vector<int> got = received();
+            ASSERT_FALSE(got.empty());
+            EXPECT_EQ(got[0], f == HOST ? NET_NEWTURN : NET_CLIENT_ENDTURN) << "the unload was told or asked";
+        }
 }
 
 // A client's computer player pays for a unit as it asks for it, then waits;

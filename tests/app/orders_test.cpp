@@ -293,6 +293,7 @@ TEST_F(Orders, ATeleportDestroysWhatStandsOnTheDestination) {
     worldmap.tile[2][2].change_type(6, 0);
     worldmap.tile[8][2].change_type(6, 0);
     _unit* inf = place(0, INFANTRY, 2, 2);
+    inf->ready = 1;  // selected, so it may still act
     _unit* enemy = place(1, TANK, 8, 2);
     game->unitselected = inf;
     game->state = UNIT_TELEPORTING;

@@ -269,10 +269,15 @@ TEST_F(Panel, UnloadCaptionsFollowTheCargo) {
 TEST_F(Panel, TeleportIsOfferedToLandUnitsOnATeleporter) {
     worldmap.tile[2][2].change_type(TILES_SPECIAL, 0);
     _unit& gunship = selected(0, COPTER, 2, 2);
+    gunship.ready = 1;
     tick(0, 0, 0, &gunship);
     EXPECT_FALSE(shows("Teleport"));
     gunship.kill();
     _unit& u = selected(0, TANK, 2, 2);
+    u.ready = 0;  // it has acted
+    tick(0, 0, 0, &u);
+    EXPECT_FALSE(shows("Teleport"));
+    u.ready = 1;
     tick(0, 0, 0, &u);
     EXPECT_TRUE(shows("Teleport"));
     press(720, 437, &u);

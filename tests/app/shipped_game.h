@@ -17,9 +17,11 @@ namespace game_test {
 inline bool start_shipped_game(const std::string& name) {
     for (_player& p : player) p.reset();
     if (!load_map(name, ("maps/" + name + ".map").c_str(), true)) return false;
+    // Named as the map list and the set-up name it, which a saved game keeps.
+    worldmap.set_name("(" + std::to_string(numplayers) + "P) " + name);
     for (int i = 0; i < 4; ++i) {
         player[i].number = i % 3;
-        player[i].team = i;
+        player[i].team = i + 1;  // teams are 1 to 4, as a saved game holds them
         player[i].cash = 5000;
         player[i].reapply_unitstats();
     }

@@ -2,6 +2,7 @@
 #include "rules_fixture.h"
 
 #include "core/transport.h"
+#include "core/unloadables.h"
 #include "world_invariant.h"
 
 namespace rules {
@@ -147,6 +148,9 @@ TEST_F(Transport, AFailedUnloadLeavesTheWorldAsItWas) {
         {"negative slot", -1, 3, 2, false},
         {"empty slot", 1, 3, 2, false},
         {"off the map", 0, 10, 2, false},
+        {"two tiles away", 0, 4, 2, false},
+        {"diagonal", 0, 3, 3, false},
+        {"the carrier's own tile", 0, 2, 2, false},
         {"no free unit slot", 0, 3, 2, true},
     };
     for (const Case& c : cases) {
@@ -159,6 +163,70 @@ TEST_F(Transport, AFailedUnloadLeavesTheWorldAsItWas) {
         EXPECT_EQ(worldmap.tile[3][2].unit, -1) << c.what;
         EXPECT_EQ(player[0].units_in_play(), c.fill ? 50 : 1) << c.what;
     }
+}
+
+TEST_F(Transport, NothingIsUnloadedOntoATakenTile) {
+    size(10, 10);
+    _unit* apc = place(0, APC, 2, 2);
+    apc->load[0] = _loadedunit{1, INFANTRY, 6.0f, {}};
+    _unit* own = place(0, INFANTRY, 3, 2);
+    _unit* enemy = place(1, INFANTRY, 2, 3);
+    for (const _unit* there : {own, enemy}) {
+        EXPECT_FALSE(apc->unload_unit(0, there->tilex, there->tiley)) << "player " << there->owner;
+        EXPECT_EQ(apc->load[0].loaded, 1);
+        EXPECT_EQ(unit_of_reference(any_unit_here(there->tilex, there->tiley)), there);
+    }
+    EXPECT_EQ(player[0].units_in_play(), 2);
+    EXPECT_TRUE(world_invariant());
+}
+
+// The rule of every teleport, on every machine and for every kind of seat.
+TEST_F(Transport, TheTeleportRuleLetsOnlyAReadyLandUnitGoFromTeleportToTeleport) {
+    struct Case {
+        const char* what;
+        int type;
+        int from_tile, to_tile;
+        int tx, ty;
+        bool ready, exists;
+        teleport_verdict verdict;
+    };
+    const Case cases[] = {
+        {"a tank", TANK, TELEPORT, TELEPORT, 7, 7, true, true, TELEPORT_ALLOWED},
+        {"infantry", INFANTRY, TELEPORT, TELEPORT, 7, 7, true, true, TELEPORT_ALLOWED},
+        {"a ranged unit that may still act", ARTILLERY, TELEPORT, TELEPORT, 7, 7, true, true, TELEPORT_ALLOWED},
+        {"a unit that has acted", TANK, TELEPORT, TELEPORT, 7, 7, false, true, TELEPORT_UNIT_NOT_READY},
+        {"a unit out of play", TANK, TELEPORT, TELEPORT, 7, 7, true, false, TELEPORT_UNIT_NOT_READY},
+        {"an air unit", COPTER, TELEPORT, TELEPORT, 7, 7, true, true, TELEPORT_NOT_LAND_UNIT},
+        {"a sea unit", CRUISER, TELEPORT, TELEPORT, 7, 7, true, true, TELEPORT_NOT_LAND_UNIT},
+        {"from plain ground", TANK, PLAIN, TELEPORT, 7, 7, true, true, TELEPORT_NOT_TELEPORTER},
+        {"to plain ground", TANK, TELEPORT, PLAIN, 7, 7, true, true, TELEPORT_NOT_TELEPORTER},
+        {"to a wall", TANK, TELEPORT, WALL, 7, 7, true, true, TELEPORT_NOT_TELEPORTER},
+        {"to its own tile", TANK, TELEPORT, TELEPORT, 2, 2, true, true, TELEPORT_NOT_TELEPORTER},
+        {"off the map", TANK, TELEPORT, TELEPORT, 7, 10, true, true, TELEPORT_NOT_TELEPORTER},
+        {"left of the map", TANK, TELEPORT, TELEPORT, -1, 7, true, true, TELEPORT_NOT_TELEPORTER},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (_player& p : player) p.clear_units();
+        worldmap.reset();
+        size(10, 10);
+        terrain(2, 2, c.from_tile);
+        terrain(7, 7, c.to_tile);
+        _unit* u = place(0, c.type, 2, 2);
+        u->ready = c.ready ? 1 : 0;
+        u->exists = c.exists ? 1 : 0;
+        EXPECT_EQ(teleport_rule(u, c.tx, c.ty), c.verdict);
+        EXPECT_EQ(unit_can_teleport(u, c.tx, c.ty), c.verdict == TELEPORT_ALLOWED);
+        if (c.to_tile == TELEPORT && c.tx == 7 && c.ty == 7) {
+            EXPECT_EQ(unit_can_start_teleport(u), c.verdict == TELEPORT_ALLOWED) << "before the destination is chosen";
+        }
+    }
+    EXPECT_EQ(teleport_rule(nullptr, 7, 7), TELEPORT_UNIT_NOT_READY);
+    // What stands on the destination is destroyed on arrival: no reason to refuse.
+    terrain(2, 2, TELEPORT);
+    terrain(7, 7, TELEPORT);
+    place(1, TANK, 7, 7);
+    EXPECT_TRUE(unit_can_teleport(place(0, TANK, 2, 2), 7, 7));
 }
 
 }  // namespace

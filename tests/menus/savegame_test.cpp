@@ -316,6 +316,26 @@ TEST_F(SavedGames, AFailedSaveSaysSoAndLeavesTheOldSlot) {
     EXPECT_FALSE(write_saved_game(savegame_path(4), "New"));
 }
 
+// A world its own reader would refuse (two units on one tile) is not saved:
+// the slot and the debug save keep what they held, and the log says why.
+TEST_F(SavedGames, AWorldTheReaderWouldRefuseIsNotSavedAndTheOldSlotStays) {
+    ASSERT_TRUE(write_saved_game(savegame_path(4), "Old"));
+    ASSERT_TRUE(write_saved_game(DEBUG_SAVE_PATH, DEBUG_SAVE_NAME));
+    const std::string old = read_file("saves/game4.sav"), old_debug = read_file(DEBUG_SAVE_PATH);
+    player[2].create_unit(INFANTRY, 1, 1, 2);  // where player 0's infantry stands
+    EXPECT_FALSE(write_saved_game(savegame_path(4), "New"));
+    debug_savegame();
+    EXPECT_EQ(read_file("saves/game4.sav"), old);
+    EXPECT_EQ(read_file(DEBUG_SAVE_PATH), old_debug);
+    EXPECT_FALSE(std::filesystem::exists("saves/game4.sav.tmp"));
+    EXPECT_FALSE(std::filesystem::exists(std::string(DEBUG_SAVE_PATH) + ".tmp"));
+    const std::string log = read_file("ostdebug.txt");
+    EXPECT_NE(log.find("Couldn't save the game to saves/game4.sav: it would not load again: two units stand on tile 1,1"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(std::string("Couldn't save the game to ") + DEBUG_SAVE_PATH), std::string::npos);
+}
+
 TEST_F(SavedGames, NamesThatWouldNotReadBackAreRefused) {
     for (const char* name : {"", "Empty", "two words", "tab\there", "sixteen_letters_", "line\n"})
         EXPECT_FALSE(write_saved_game(savegame_path(0), name)) << name;
@@ -391,6 +411,21 @@ TEST_F(SaveMenu, AFailedSaveKeepsTheMenuOpenAndSaysSo) {
     EXPECT_EQ(tick(), 1);
     EXPECT_TRUE(shows("The game could not be saved!"));
     EXPECT_EQ(click(300, 395, [&] { return tick(); }).back(), 0);  // Cancel
+}
+
+TEST_F(SaveMenu, AGameThatWouldNotLoadAgainIsNotSavedAndTheMenuSaysSo) {
+    ASSERT_TRUE(write_saved_game(savegame_path(0), "Before"));
+    player[2].create_unit(INFANTRY, 1, 1, 2);  // two units on one tile
+    mouse_at(320, 245, 0);
+    tick();
+    for (int i = 0; i < 6; ++i) input::push_key(KEY_BACKSPACE, 8);
+    for (char c : std::string("After")) input::push_key(KEY_A, c);
+    input::push_key(KEY_ENTER, 13);
+    EXPECT_EQ(click(300, 150, [&] { return tick(); }).back(), 1) << "the menu stays open";
+    mouse_at(320, 245, 0);
+    EXPECT_EQ(tick(), 1);
+    EXPECT_TRUE(shows("The game could not be saved!"));
+    EXPECT_EQ(slot_label(0), "Before");
 }
 
 // ---------------------------------------------------------------------------

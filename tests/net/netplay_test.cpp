@@ -194,13 +194,30 @@ TEST_F(HostAuthority, EachRequestGetsItsExactAnswer) {
              loaded_apc();
              ready_unit(2, INFANTRY, 5, 4);
          }},
+        {"unload two tiles away", {NET_CLIENT_UNLOAD, 4, 4, 0, 4, 2}, NET_OHNOYOUDONT, [] { loaded_apc(); }},
+        {"unload diagonally", {NET_CLIENT_UNLOAD, 4, 4, 0, 5, 3}, NET_OHNOYOUDONT, [] { loaded_apc(); }},
         {"a teleport between teleporters", {NET_CLIENT_TELEPORT, 1, 12, 12}, NET_TELEPORT, [] { teleporters(); }, true,
          {NET_TELEPORT, 1, 1, 12, 12}},
-        {"a teleport onto a unit", {NET_CLIENT_TELEPORT, 1, 12, 12}, NET_OHNOYOUDONT,
+        // As in a local game, what stands on the destination is destroyed on arrival.
+        {"a teleport onto a unit", {NET_CLIENT_TELEPORT, 1, 12, 12}, NET_TELEPORT,
          [] {
              teleporters();
              ready_unit(2, INFANTRY, 12, 12);
+         },
+         true, {NET_TELEPORT, 1, 1, 12, 12}},
+        {"a teleport of a unit that has acted", {NET_CLIENT_TELEPORT, 1, 12, 12}, NET_OHNOYOUDONT,
+         [] {
+             teleporters();
+             player[1].unit[1].ready = 0;
          }},
+        {"a teleport of an air unit", {NET_CLIENT_TELEPORT, 1, 12, 12}, NET_OHNOYOUDONT,
+         [] {
+             worldmap.tile[9][9].change_type(TILES_SPECIAL, 0);
+             worldmap.tile[12][12].change_type(TILES_SPECIAL, 0);
+             ready_unit(1, COPTER, 9, 9);
+         }},
+        {"a teleport onto its own tile", {NET_CLIENT_TELEPORT, 1, 9, 9}, NET_OHNOYOUDONT, [] { teleporters(); }},
+        {"a teleport off the map", {NET_CLIENT_TELEPORT, 1, 12, 40}, NET_OHNOYOUDONT, [] { teleporters(); }},
         {"teleport off a plain tile", {NET_CLIENT_TELEPORT, 0, 9, 9}, NET_OHNOYOUDONT},
         {"mechanic capture by a tank", {NET_CLIENT_MECHCAP, 0, 7, 5}, NET_OHNOYOUDONT},
         {"unload of an empty carrier", {NET_CLIENT_UNLOAD, 5, 5, 0, 5, 6}, NET_OHNOYOUDONT},
