@@ -24,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool had[50];
     for (int s = 0; s < 50; ++s) had[s] = player[0].unit[s].exists == 1;
     player[0].cash = 50000;
+    player[0].stats.reset();  // what it spent would add up over the inputs
     for (int round = 0; round < 3 && make_new_units(0); ++round) {
     }
     reader_fuzz::check_world();
