@@ -39,6 +39,9 @@ public:
     void run(const std::atomic<bool>& stop);
 
 private:
+    // Feeds the handlers messages without sockets, for the fuzz target.
+    friend class LobbyProbe;
+
     struct Handler;
     static const Handler* handlerFor(const std::string& tag);
 

@@ -193,6 +193,27 @@ TEST_F(Turns, LosingEveryUnitDefeatsAndTheLastTeamWins) {
     EXPECT_EQ(worldmap.tile[18][16].unit, -1) << "its explosion played in the delay";
 }
 
+TEST_F(Turns, EverySeatIsRemovedOnceDefeatedAndTheOthersPlayOn) {
+    for (int seat = 0; seat < 4; ++seat) {
+        SCOPED_TRACE(testing::Message() << "seat " << seat);
+        SetUp();
+        for (int p = 0; p < 4; ++p) {
+            player[p].playing = player[p].everplaying = true;
+            player[p].team = p + 1;
+            building(2 + 4 * p, 2, HQ, p);
+            unit(p, TANK, 2 + 4 * p, 4);
+        }
+        settle();
+        player[seat].unit[0].kill();
+        tick();
+        for (int p = 0; p < 4; ++p) EXPECT_EQ(player[p].playing, p != seat) << "player " << p;
+        EXPECT_TRUE(banner_shown("Player " + std::to_string(seat + 1) + " Defeated"));
+        EXPECT_EQ(worldmap.tile[2 + 4 * seat][2].owner, -1) << "its HQ falls empty";
+        settle();
+        EXPECT_NE(game->state, ONE_TEAM_LEFT);
+    }
+}
+
 TEST_F(Turns, ThePlayerDefeatedOnItsTurnPassesItOn) {
     player[2].playing = true;
     two_armies();

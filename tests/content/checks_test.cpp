@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 
 #include "plan.h"
 #include "test_util.h"
@@ -31,6 +32,14 @@ protected:
             for (int x = 0; x < m.l; ++x)
                 if (test(m.at(x, y))) return {x, y};
         return {-1, -1};
+    }
+    // The player's first unit goes to the tile.
+    static void move_first_unit_of(MapData& m, int player, std::pair<int, int> at) {
+        for (StartUnit& u : m.units)
+            if (u.player == player) {
+                std::tie(u.x, u.y) = at;
+                return;
+            }
     }
     static bool free_plain(const MapData& m, int x, int y) {
         if (m.at(x, y).value() != 3) return false;
@@ -144,13 +153,23 @@ TEST_F(Checks, BrokenMapsAreRefused) {
          "shares its tile"},
         {"a unit on the other player's HQ",
          [](Checks&, MapData& m) {
-             auto [x, y] = find(m, [](const Tile& t) { return t.is_building(mapgen::kHQ) && t.owner == 1; });
-             for (StartUnit& u : m.units)
-                 if (u.player == 0) {
-                     u.x = x;
-                     u.y = y;
-                     break;
-                 }
+             move_first_unit_of(m, 0, find(m, [](const Tile& t) {
+                 return t.is_building(mapgen::kHQ) && t.owner == 1;
+             }));
+         },
+         "stands on a building of another player"},
+        {"a unit of the second player on the first player's factory",
+         [](Checks&, MapData& m) {
+             move_first_unit_of(m, 1, find(m, [](const Tile& t) {
+                 return t.is_building(mapgen::kFactory) && t.owner == 0;
+             }));
+         },
+         "stands on a building of another player"},
+        {"a unit on a factory nobody owns",
+         [](Checks&, MapData& m) {
+             move_first_unit_of(m, 0, find(m, [](const Tile& t) {
+                 return t.is_building(mapgen::kFactory) && t.owner == -1;
+             }));
          },
          "stands on a building of another player"},
         {"a map too narrow",

@@ -20,6 +20,8 @@ TEST_F(Damage, RawDamageAddsEachKindByItsRule) {
     const RawCase cases[] = {
         {"difference of the kinds that beat the resist", {60, 0, 0}, {20, 10, 10}, 40},
         {"attack 5 against resist 20 scratches 2", {5, 0, 0}, {20, 10, 10}, 2},
+        // No difference to add, so the ratio rule gives a full 10.
+        {"an attack equal to the resist scratches 10", {0, 0, 35}, {20, 10, 35}, 10},
         {"attack 0 adds nothing whatever the resist", {0, 0, 0}, {20, 0, 5}, 0},
         {"fire beats a low fire resist", {0, 30, 0}, {50, 10, 50}, 20},
         {"fire below the resist scratches", {0, 15, 0}, {50, 30, 50}, 5},

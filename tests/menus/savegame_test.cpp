@@ -220,6 +220,7 @@ int tile_word(int x, int y, int f) { return 3 + (y * 24 + x) * 5 + f; }
 struct BadSave {
     const char* what;
     std::function<std::string(const std::string&)> change;
+    const char* why;  // what the refusal must say
 };
 
 class MalformedSaves : public SavedGames, public ::testing::WithParamInterface<BadSave> {};
@@ -237,64 +238,116 @@ TEST_P(MalformedSaves, AreRefusedAndChangeNothing) {
     const std::string before = snapshot(loaded_time);
     std::string why;
     EXPECT_FALSE(load_saved_game(savegame_path(0), why));
-    EXPECT_FALSE(why.empty());
+    EXPECT_NE(why.find(GetParam().why), std::string::npos) << "refused because " << why;
     EXPECT_EQ(snapshot(loaded_time), before);
     EXPECT_FALSE(game->loaded_from_file);
 }
 
 std::string cut(const std::string& t, double part) { return t.substr(0, size_t(double(t.size()) * part)); }
 
+// The first player's 2 units become 51, each with a block of its own on a
+// free tile, so that only the count's bound is wrong.
+std::string fifty_one_units(const std::string& t) {
+    const size_t first = t.find("unittype ");
+    const size_t second = t.find("unittype ", first + 1);
+    const std::string block = t.substr(first, second - first);
+    std::string added;
+    for (int i = 0; i < 49; ++i)
+        added += replace_line(replace_line(block, "unittilex ", "unittilex " + std::to_string(i % 24)), "unittiley ",
+                              "unittiley " + std::to_string(10 + i / 24));
+    return replace_line(t.substr(0, first) + added + t.substr(first), "units 2", "units 51");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, MalformedSaves,
     ::testing::Values(
-        BadSave{"empty", [](const std::string&) { return std::string(); }},
-        BadSave{"cut in the tiles", [](const std::string& t) { return cut(t, 0.1); }},
-        BadSave{"cut in the units", [](const std::string& t) { return cut(t, 0.8); }},
-        BadSave{"cut before the map name", [](const std::string& t) { return t.substr(0, t.rfind('\n')); }},
-        BadSave{"too wide", [](const std::string& t) { return replace_line(t, "24", "51"); }},
-        BadSave{"too narrow", [](const std::string& t) { return replace_word(t, 1, "0"); }},
-        BadSave{"width no number", [](const std::string& t) { return replace_word(t, 1, "2x4"); }},
-        BadSave{"huge number", [](const std::string& t) { return replace_word(t, 2, "99999999999999999999"); }},
-        BadSave{"no tile set 5", [](const std::string& t) { return replace_word(t, tile_word(3, 3, 0), "501"); }},
-        BadSave{"no building 5", [](const std::string& t) { return replace_word(t, tile_word(3, 3, 0), "405"); }},
-        BadSave{"owner 4", [](const std::string& t) { return replace_word(t, tile_word(2, 3, 1), "4"); }},
-        BadSave{"fire flag 2", [](const std::string& t) { return replace_word(t, tile_word(5, 5, 2), "2"); }},
-        BadSave{"negative fire age", [](const std::string& t) { return replace_word(t, tile_word(5, 5, 3), "-1"); }},
+        BadSave{"empty", [](const std::string&) { return std::string(); },
+                "the file ends before the name"},
+        BadSave{"cut in the tiles", [](const std::string& t) { return cut(t, 0.1); },
+                "the file ends before a fire flag"},
+        BadSave{"cut in the units", [](const std::string& t) { return cut(t, 0.8); },
+                "the file ends before unit"},
+        BadSave{"cut before the map name", [](const std::string& t) { return t.substr(0, t.rfind('\n')); },
+                "the map name is missing"},
+        BadSave{"too wide", [](const std::string& t) { return replace_line(t, "24", "51"); },
+                "the width 51 is out of range"},
+        BadSave{"too narrow", [](const std::string& t) { return replace_word(t, 1, "0"); },
+                "the width 0 is out of range"},
+        BadSave{"width no number", [](const std::string& t) { return replace_word(t, 1, "2x4"); },
+                "the width \"2x4\" is no number"},
+        BadSave{"huge number", [](const std::string& t) { return replace_word(t, 2, "99999999999999999999"); },
+                "the height \"99999999999999999999\" is no number"},
+        BadSave{"no tile set 5", [](const std::string& t) { return replace_word(t, tile_word(3, 3, 0), "501"); },
+                "tile 501 is no tile"},
+        BadSave{"no building 5", [](const std::string& t) { return replace_word(t, tile_word(3, 3, 0), "405"); },
+                "tile 405 is no tile"},
+        BadSave{"owner 4", [](const std::string& t) { return replace_word(t, tile_word(2, 3, 1), "4"); },
+                "a tile owner 4 is out of range"},
+        BadSave{"fire flag 2", [](const std::string& t) { return replace_word(t, tile_word(5, 5, 2), "2"); },
+                "a fire flag 2 is out of range"},
+        BadSave{"negative fire age", [](const std::string& t) { return replace_word(t, tile_word(5, 5, 3), "-1"); },
+                "a fire age -1 is out of range"},
         BadSave{"derrick age past 16 bits",
-                [](const std::string& t) { return replace_word(t, tile_word(7, 1, 4), "40000"); }},
-        BadSave{"wrong key word", [](const std::string& t) { return replace_line(t, "everplaying 1", "everplayin 1"); }},
+                [](const std::string& t) { return replace_word(t, tile_word(7, 1, 4), "40000"); },
+                "a derrick age 40000 is out of range"},
+        BadSave{"wrong key word", [](const std::string& t) { return replace_line(t, "everplaying 1", "everplayin 1"); },
+                "\"everplayin\" where \"everplaying\" belongs"},
         BadSave{"playing but never played",
-                [](const std::string& t) { return replace_line(t, "everplaying 1", "everplaying 0"); }},
-        BadSave{"army 3", [](const std::string& t) { return replace_line(t, "number ", "number 3"); }},
-        BadSave{"controller 4", [](const std::string& t) { return replace_line(t, "controller ", "controller 4"); }},
-        BadSave{"team 0", [](const std::string& t) { return replace_line(t, "team ", "team 0"); }},
-        BadSave{"more units than blocks", [](const std::string& t) { return replace_line(t, "units 2", "units 3"); }},
-        BadSave{"51 units", [](const std::string& t) { return replace_line(t, "units 2", "units 51"); }},
-        BadSave{"defeated with units", [](const std::string& t) { return replace_line(t, "units 0", "units 1"); }},
-        BadSave{"unknown unit type", [](const std::string& t) { return replace_line(t, "unittype ", "unittype 6"); }},
-        BadSave{"unit off the map", [](const std::string& t) { return replace_line(t, "unittilex ", "unittilex 24"); }},
+                [](const std::string& t) { return replace_line(t, "everplaying 1", "everplaying 0"); },
+                "a player plays who never played"},
+        BadSave{"army 3", [](const std::string& t) { return replace_line(t, "number ", "number 3"); },
+                "number 3 is out of range"},
+        BadSave{"controller 4", [](const std::string& t) { return replace_line(t, "controller ", "controller 4"); },
+                "controller 4 is out of range"},
+        BadSave{"team 0", [](const std::string& t) { return replace_line(t, "team ", "team 0"); },
+                "team 0 is out of range"},
+        BadSave{"more units than blocks", [](const std::string& t) { return replace_line(t, "units 2", "units 3"); },
+                "\"playing\" where \"unittype\" belongs"},
+        BadSave{"51 units", fifty_one_units, "units 51 is out of range"},
+        BadSave{"defeated with units", [](const std::string& t) { return replace_line(t, "units 0", "units 1"); },
+                "a defeated player has units"},
+        BadSave{"unknown unit type", [](const std::string& t) { return replace_line(t, "unittype ", "unittype 6"); },
+                "unittype 6 is out of range"},
+        BadSave{"unit off the map", [](const std::string& t) { return replace_line(t, "unittilex ", "unittilex 24"); },
+                "unittilex 24 is out of range"},
         BadSave{"two units on a tile",
                 [](const std::string& t) { return replace_line(replace_line(t, "unittilex 2", "unittilex 1"),
-                                                               "unittiley 3", "unittiley 1"); }},
-        BadSave{"health nan", [](const std::string& t) { return replace_line(t, "unithealth ", "unithealth nan"); }},
-        BadSave{"health 11", [](const std::string& t) { return replace_line(t, "unithealth ", "unithealth 11"); }},
-        BadSave{"health 0", [](const std::string& t) { return replace_line(t, "unithealth ", "unithealth 0"); }},
-        BadSave{"ready 2", [](const std::string& t) { return replace_line(t, "unitready ", "unitready 2"); }},
+                                                               "unittiley 3", "unittiley 1"); },
+                "two units stand on tile 1,1"},
+        BadSave{"health nan", [](const std::string& t) { return replace_line(t, "unithealth ", "unithealth nan"); },
+                "unithealth \"nan\" is out of range"},
+        BadSave{"health 11", [](const std::string& t) { return replace_line(t, "unithealth ", "unithealth 11"); },
+                "unithealth \"11\" is out of range"},
+        BadSave{"health 0", [](const std::string& t) { return replace_line(t, "unithealth ", "unithealth 0"); },
+                "a unit has no health"},
+        BadSave{"ready 2", [](const std::string& t) { return replace_line(t, "unitready ", "unitready 2"); },
+                "unitready 2 is out of range"},
         BadSave{"cargo in a unit that carries none",
-                [](const std::string& t) { return replace_line(t, "unitload0loaded 0", "unitload0loaded 1"); }},
+                [](const std::string& t) { return replace_line(t, "unitload0loaded 0", "unitload0loaded 1"); },
+                "unitload0 holds cargo the carrier can't take"},
         BadSave{"cargo of no type",
-                [](const std::string& t) { return replace_line(t, "unitload1type 0", "unitload1type 9"); }},
+                [](const std::string& t) { return replace_line(t, "unitload1type 0", "unitload1type 9"); },
+                "unitload1type 9 is out of range"},
         BadSave{"sub-cargo in cargo that carries none",
-                [](const std::string& t) { return replace_line(t, "unitload1subloaded0 0", "unitload1subloaded0 1"); }},
-        BadSave{"turn of nobody", [](const std::string& t) { return replace_line(t, "pturn ", "pturn 4"); }},
-        BadSave{"turn of the defeated", [](const std::string& t) { return replace_line(t, "pturn ", "pturn 1"); }},
-        BadSave{"turn time past the limit", [](const std::string& t) { return replace_line(t, "600", "2001"); }},
-        BadSave{"tech level 0", [](const std::string& t) { return replace_line(t, "2\n15\n", "0\n15\n"); }},
+                [](const std::string& t) { return replace_line(t, "unitload1subloaded0 0", "unitload1subloaded0 1"); },
+                "unitload1 sub-cargo 0 can't be carried"},
+        BadSave{"turn of nobody", [](const std::string& t) { return replace_line(t, "pturn ", "pturn 4"); },
+                "pturn 4 is out of range"},
+        BadSave{"turn of the defeated", [](const std::string& t) { return replace_line(t, "pturn ", "pturn 1"); },
+                "the player whose turn it is doesn't play"},
+        BadSave{"turn time past the limit", [](const std::string& t) { return replace_line(t, "600", "2001"); },
+                "the turn time is out of range"},
+        BadSave{"tech level 0", [](const std::string& t) { return replace_line(t, "2\n15\n", "0\n15\n"); },
+                "the tech level 0 is out of range"},
         BadSave{"map name a path",
-                [](const std::string& t) { return t.substr(0, t.rfind('\n') + 1) + "(3P) ../../etc/passwd"; }},
-        BadSave{"map name without its label", [](const std::string& t) { return t.substr(0, t.rfind('\n') + 1) + "Duel"; }},
-        BadSave{"name too long", [](const std::string& t) { return replace_line(t, "Friday", "Fridayfridayfriday"); }},
-        BadSave{"far too large", [](const std::string& t) { return t + std::string(5 << 20, ' '); }}),
+                [](const std::string& t) { return t.substr(0, t.rfind('\n') + 1) + "(3P) ../../etc/passwd"; },
+                "the map name \"(3P) ../../etc/passwd\" is no map label"},
+        BadSave{"map name without its label", [](const std::string& t) { return t.substr(0, t.rfind('\n') + 1) + "Duel"; },
+                "the map name \"Duel\" is no map label"},
+        BadSave{"name too long", [](const std::string& t) { return replace_line(t, "Friday", "Fridayfridayfriday"); },
+                "the name is too long"},
+        BadSave{"far too large", [](const std::string& t) { return t + std::string(5 << 20, ' '); },
+                "is too large to be a saved game"}),
     [](const ::testing::TestParamInfo<BadSave>& i) {
         std::string n = i.param.what;
         for (char& c : n)

@@ -104,6 +104,30 @@ TEST_F(Kit, ClippedModeDrawsOnlyTheRegionWhereItLies) {
     EXPECT_EQ(rgb(g.GetPixel(202, 100)), 0x000000u);  // above it
 }
 
+// A button draws its picture through a region of the button's size, which may
+// reach past the picture's right and bottom edges: only the picture is drawn,
+// not what lies beside it on its texture.
+TEST_F(Kit, ClippedModeStopsAtThePicturesRightAndBottomEdges) {
+    ol::Bitmap shared(4, 4, ol::Rgba(255, 0, 0, 255));    // small: on a shared texture page
+    ol::Bitmap after(8, 8, ol::Rgba(255, 255, 255, 255));  // placed beside it on the page
+    ol::Bitmap own(300, 4, ol::Rgba(0, 255, 0, 255));      // too large to share: a texture of its own
+    shared.Blit(700, 500);
+    after.Blit(700, 520);
+    own.Blit(0, 580);
+    ol::Canvas::Fill(ol::Rgba(0, 0, 0, 255));
+    shared.Blit(100, 200, ol::ClippedMode(0, 0, 40, 30), 1.0f);
+    own.Blit(200, 300, ol::ClippedMode(0, 0, 320, 20), 1.0f);
+    ol::Bitmap& f = frame();
+    EXPECT_EQ(rgb(f.GetPixel(103, 203)), 0xff0000u);
+    EXPECT_EQ(rgb(f.GetPixel(499, 303)), 0x00ff00u);
+    for (int d = 0; d < 16; ++d) {
+        EXPECT_EQ(rgb(f.GetPixel(104 + d, 201)), 0x000000u) << d << " right of the small one";
+        EXPECT_EQ(rgb(f.GetPixel(101, 204 + d)), 0x000000u) << d << " below the small one";
+        EXPECT_EQ(rgb(f.GetPixel(500 + d, 301)), 0x000000u) << d << " right of the large one";
+        EXPECT_EQ(rgb(f.GetPixel(201, 304 + d)), 0x000000u) << d << " below the large one";
+    }
+}
+
 TEST_F(Kit, ScissorClipsInTargetPixels) {
     ol::Canvas::SetClipping(200, 200, 10, 5);
     ol::Rect(190, 190, 40, 40).Draw(ol::Rgba(255, 255, 255, 255));

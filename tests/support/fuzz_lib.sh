@@ -44,18 +44,23 @@ fuzz_seed() {
     status=0
 }
 
-# fuzz_run <target> <seed folder> <seconds at most> <link options...>: builds
-# and runs one target; a failure sets status to 1.
+# fuzz_run <target> <seed folders, blank-separated> <seconds at most> <link
+# options...>: builds and runs one target; a failure sets status to 1. A
+# target may write seeds of its own at its start into the folder named by
+# QV_FUZZ_SEEDS. Inputs are at most max_len bytes (4096 unless the runner
+# sets it).
 fuzz_run() {
-    local target=$1 seeds=$2 seconds=$3
+    local target=$1 seeds="" seconds=$3 s
+    for s in $2; do [ -d "$s" ] && seeds="$seeds $s"; done
     shift 3
     "$cxx" "${flags[@]}" -fsanitize=fuzzer "$here/$target.cpp" "${objects[@]}" "$@" \
         -o "$out/$target" || { echo "building $target failed"; exit 1; }
     local found="$out/corpus_$target"  # new inputs land here and are kept for later runs
-    mkdir -p "$found"
-    [ -d "$seeds" ] || seeds=""
+    local made="$out/made_$target"     # what the target writes at its start
+    mkdir -p "$found" "$made"
     echo "== $target: $runs runs, seed $seed"
-    (cd "$out" && "./$target" -runs="$runs" -seed="$seed" -max_len=4096 -max_total_time="$seconds" -rss_limit_mb=2048 \
-        -print_final_stats=1 "$found" $seeds) >"$out/$target.log" 2>&1 || { status=1; echo "$target FAILED with seed $seed"; }
+    (cd "$out" && QV_FUZZ_SEEDS="$made" "./$target" -runs="$runs" -seed="$seed" -max_len="${max_len:-4096}" \
+        -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 "$found" "$made" $seeds) \
+        >"$out/$target.log" 2>&1 || { status=1; echo "$target FAILED with seed $seed"; }
     tail -n 12 "$out/$target.log"
 }
