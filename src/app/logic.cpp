@@ -269,8 +269,8 @@ int logic() {
 
     const logicstates before = game->state;
     // The computer player's battle and teleport end before anyone leaves.
-    if (before == NOTHING_HAPPENING || before == NETPLAYER_TURN || (before == AI_TURN && !ai_unit_animating && !battle_under_way()))
-        remove_defeated_players();
+    const bool ai_idle = before == AI_TURN && !ai_unit_animating && !battle_under_way();
+    if (before == NOTHING_HAPPENING || before == NETPLAYER_TURN || ai_idle) remove_defeated_players();
 
     if (game->state == NOTHING_HAPPENING && one_team_left()) {
         game->state = ONE_TEAM_LEFT;

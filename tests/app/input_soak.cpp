@@ -375,8 +375,9 @@ TEST_F(InputSoak, TwoHumansPressingAnythingKeepTheWorldWholeAndEverySaveLoads) {
         for (const std::string& map : soak_maps()) {
             SCOPED_TRACE("seed " + std::to_string(seed) + " on " + map);
             if (!soak(unsigned(seed), map, ticks)) {
-                std::printf("The failing run: QV_INPUT_SOAK_FIRST=%d QV_INPUT_SOAK_SEEDS=1 QV_INPUT_SOAK_MAPS=%s\n", seed,
-                            map.c_str());
+                std::printf("The failing run: QV_INPUT_SOAK_FIRST=%d QV_INPUT_SOAK_SEEDS=1 QV_INPUT_SOAK_TICKS=%d "
+                            "QV_INPUT_SOAK_MAPS=%s\n",
+                            seed, ticks, map.c_str());
                 return;
             }
         }
