@@ -20,6 +20,7 @@
 #include "core/worlddigest.h"
 #include "menus/gameoptions.h"
 #include "menus/ingamemenu.h"
+#include "menus/unitmenu.h"
 #include "net/netcodec.h"
 #include "net/netplay.h"
 #include "net/netsync.h"
@@ -94,7 +95,7 @@ void turn_timer() {
     show_time_left();
     // An order under way is completed first; in a network game the host alone
     // ends a turn by time, and tells everybody.
-    if (game->time < 1 && turn_may_time_out(game->state) && !network_client()) {
+    if (game->time < 1 && turn_may_time_out(game->state) && !action_playing_out() && !network_client()) {
         game->next_turn();
         if (network_host()) broadcast_newturn();
         game->state = TIME_UP_INDICATOR;
@@ -102,6 +103,22 @@ void turn_timer() {
 }
 
 bool time_up_first = true;
+
+// A state entered anew, by whatever path (its own handler's, the side
+// panel's, the timer's, a turn start's), begins without what its handler kept
+// from an earlier time in it.
+void restart_handler(logicstates s) {
+    switch (s) {
+    case UNIT_SELECTED: forget_selection(); break;
+    case MECHANIC_CAPPING:
+    case UNIT_UNLOADING:
+    case UNIT_TELEPORTING: forget_command_choices(); break;
+    case IN_BATTLE: forget_battle(); break;
+    case IN_UNIT_BUILD_MENU: reset_unitmenu(); break;
+    case SAVING_GAME: reset_savemenu(); break;
+    default: break;
+    }
+}
 
 // The states in which the player is choosing use up the turn's time.
 void count_down() {
@@ -217,6 +234,8 @@ int logic() {
     static bool attempting_reconnect = false;
     static int t = 0;
     static int old_logicstate = 0;
+    // The state last tick's handler ran in, and the one it left.
+    static int handled = -1, left = -1;
 
     if (game->game_just_started) {
         game->reset();
@@ -227,12 +246,16 @@ int logic() {
         reset_explodes();
         reset_ai_turn();
         reset_turn_digests();
+        forget_battle();
+        handled = left = -1;
     }
 
     // The turn start waits for the TIME UP indicator, so that both run once.
     if (game->new_turn && game->state != TIME_UP_INDICATOR) {
         ostdebug("New turn");
         init_logic();
+        // Nothing under way outlives its turn.
+        forget_battle();
         agree_on_unit_slots(game->pturn);
         if (!global.netgame) debug_savegame();
         game->new_turn = false;
@@ -246,8 +269,9 @@ int logic() {
     }
 
     const logicstates before = game->state;
-    if (before == NOTHING_HAPPENING || before == NETPLAYER_TURN || (before == AI_TURN && !ai_unit_animating))
-        remove_defeated_players();
+    // The computer player's battle and teleport end before anyone leaves.
+    const bool ai_idle = before == AI_TURN && !ai_unit_animating && !battle_under_way();
+    if (before == NOTHING_HAPPENING || before == NETPLAYER_TURN || ai_idle) remove_defeated_players();
 
     if (game->state == NOTHING_HAPPENING && one_team_left()) {
         game->state = ONE_TEAM_LEFT;
@@ -277,7 +301,7 @@ int logic() {
         if (global.netgame && game->state != BACK_TO_MAIN_MENU && game->state != FADE_EXIT) {
             logic_netchat("");
             // What this machine is playing out ends first, as on every other machine.
-            if (!action_under_way(game->state) && !check_connections()) {
+            if (!action_playing_out() && !check_connections()) {
                 attempting_reconnect = true;
                 return SCREEN_GAME;
             }
@@ -290,6 +314,10 @@ int logic() {
 
     mousetype = 0;
     bool drawmouse = false;
+
+    const logicstates running = game->state;
+    if (running != handled || running != left) restart_handler(running);
+    handled = running;
 
     switch (game->state) {
     case NOTHING_HAPPENING:
@@ -391,6 +419,7 @@ int logic() {
         break;
     }
 
+    left = game->state;
     const logicstates s = game->state;
     if (s != IN_UNIT_BUILD_MENU && s != IN_OPTIONS_MENU && s != IN_HELP_SCREEN) do_particles();
     if (drawmouse) draw_mouse(mousetype);

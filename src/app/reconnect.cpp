@@ -431,8 +431,6 @@ bool check_connections() {
     return true;
 }
 
-bool action_under_way(int state) { return state == UNIT_MOVING || state == IN_BATTLE || state == TELEPORT_ANIMATION; }
-
 // A seat whose player has a machine of its own, as every machine knows it:
 // this machine's, a human elsewhere, or a computer player run elsewhere from
 // an address of its own; a computer seat of a host has no address.

@@ -19,10 +19,6 @@ constexpr int NET_RECONNECT_PAUSE_MS = 250;
 // when its host is gone.
 bool check_connections();
 
-// A move, a battle or a teleport this machine is playing out: its world is
-// changed only once it has ended, so that every machine ends it the same way.
-bool action_under_way(int state);
-
 // The player after `from` who becomes the host: the next one still playing
 // whose player has a machine of its own (a human, or a computer player run by
 // a client), which every machine agrees on; 4 when there is none.

@@ -209,12 +209,16 @@ void nothing_happening() {
 }
 
 namespace {
-struct {
+// The selection in progress: the targets are found once per selection.
+struct selection_state {
     bool first = true;
     float sel = 0.5f, seldir = 0.02f;
     std::vector<_loc> attackables;
-} selection;
+};
+selection_state selection;
 }  // namespace
+
+void forget_selection() { selection = selection_state(); }
 
 void unit_selected() {
     _unit* u = game->unitselected;

@@ -22,6 +22,12 @@ void unit_teleporting();
 void start_teleport_animation(_unit* u, int tx, int ty);
 void teleport_animation(_unit* initunit, int tx, int ty);
 
+// What the handlers keep while a selection or a command's choice lasts (the
+// targets, the unload tiles, the Mechanic's targets, the teleport's
+// destination) is forgotten: the next tick of that state begins anew.
+void forget_selection();
+void forget_command_choices();
+
 // u sets off along steps: the handlers' and network play's one way to start a move.
 void start_move(_unit* u, const std::vector<int>& steps);
 // Whether a move of u along steps ends where it may end: inside the map, on a

@@ -1,6 +1,7 @@
 // The Mechanic's takeover, unloading and teleporting: the states a selected
 // unit's side-panel commands open.
 #include <cstdlib>
+#include <vector>
 
 #include "app/logic.h"
 #include "app/unit_orders.h"
@@ -42,11 +43,36 @@ void mark(int x, int y, float alpha, bool filled) {
 
 const int nbx[4] = {1, -1, 0, 0}, nby[4] = {0, 0, 1, -1};
 
+// What the handlers keep while their choice lasts; begun anew each time
+// their state is entered (forget_command_choices).
+struct mechanic_choice {
+    bool first = true;
+    bool good[4] = {false, false, false, false};
+};
+struct unload_choice {
+    bool first = true;
+    std::vector<_loc> locations;
+};
+struct teleport_choice {
+    bool first = true, selecting = true;
+    int destx = -1, desty = -1;
+    float a = 0.5f, inc = 0.02f;
+};
+mechanic_choice mech;
+unload_choice drop;
+teleport_choice tel;
+
 }  // namespace
 
+void forget_command_choices() {
+    mech = mechanic_choice();
+    drop = unload_choice();
+    tel = teleport_choice();
+}
+
 void mechanic_capping() {
-    static bool first = true;
-    static bool good[4];
+    bool& first = mech.first;
+    bool* good = mech.good;
     _unit* c = game->unitselected;
     if (!c || c->exists != 1) {
         first = true;
@@ -71,7 +97,7 @@ void mechanic_capping() {
                 net_send_to_host(m);
             } else {
                 pack_slot_command(m, NET_MECHANIC_CAPTURE, game->pturn, c->number, x, y);
-                mechanic_capture(c, x, y);
+                if (!mechanic_capture(c, x, y)) break;  // the target is no longer one
                 game->state = NOTHING_HAPPENING;
                 if (host()) net_broadcast(m);
             }
@@ -88,8 +114,8 @@ void mechanic_capping() {
 }
 
 void unit_unloading() {
-    static bool first = true;
-    static std::vector<_loc> locations;
+    bool& first = drop.first;
+    std::vector<_loc>& locations = drop.locations;
     _unit* c = game->unitselected;
     const int k = game->unload_slot;
     if (!c || c->exists != 1 || k < 0 || k > 1) {
@@ -135,9 +161,9 @@ void unit_unloading() {
 }
 
 void unit_teleporting() {
-    static bool first = true, selecting = true;
-    static int destx = -1, desty = -1;
-    static float a = 0.5f, inc = 0.02f;
+    bool &first = tel.first, &selecting = tel.selecting;
+    int &destx = tel.destx, &desty = tel.desty;
+    float &a = tel.a, &inc = tel.inc;
     _unit* v = game->unitselected;
     if (!v || v->exists != 1) {
         first = true;

@@ -64,5 +64,9 @@ int do_battle(_unit* a, _unit* d);
 bool rotate_units(_unit* a, _unit* d, int rotationspeed);
 // One tick of a firing at d; true on the tick its shots are all gone.
 bool battle_attack(_unit* a, _unit* d);
+// A battle has begun and not yet ended (the battle state's or the computer player's).
+bool battle_under_way();
+// Forgets the battle in progress: the next do_battle starts a new one.
+void forget_battle();
 // Applies one list of new healths; kills count for player c.
 void apply_healths(const std::vector<std::pair<_loc, float>>& list, int c);

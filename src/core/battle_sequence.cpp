@@ -83,9 +83,40 @@ void apply_healths(const std::vector<std::pair<_loc, float>>& list, int c) {
     }
 }
 
+namespace {
+
+// The battle in progress, carried from tick to tick: only one runs at a time.
+struct rotation_state {
+    bool first = true;
+    int arotate = 0, drotate = 0;
+};
+struct firing_state {
+    bool first = true;
+    bool createdparticles = false;
+    int btype = 0;
+};
+struct battle_state {
+    bool first = true;
+    short battlestatus = SCROLL_TO_BATTLE;
+    battleparams result;
+};
+rotation_state rotation;
+firing_state firing;
+battle_state fight;
+
+}  // namespace
+
+bool battle_under_way() { return !fight.first; }
+
+void forget_battle() {
+    rotation = rotation_state();
+    firing = firing_state();
+    fight = battle_state();
+}
+
 bool rotate_units(_unit* a, _unit* d, int rotationspeed) {
-    static bool first = true;
-    static int arotate = 0, drotate = 0;
+    bool& first = rotation.first;
+    int &arotate = rotation.arotate, &drotate = rotation.drotate;
     if (first) {
         arotate = facing(a->tilex, a->tiley, d->tilex, d->tiley);
         drotate = facing(d->tilex, d->tiley, a->tilex, a->tiley);
@@ -99,9 +130,9 @@ bool rotate_units(_unit* a, _unit* d, int rotationspeed) {
 }
 
 bool battle_attack(_unit* a, _unit* d) {
-    static bool first = true;
-    static bool createdparticles = false;
-    static int btype = 0;
+    bool& first = firing.first;
+    bool& createdparticles = firing.createdparticles;
+    int& btype = firing.btype;
     if (first) {
         btype = unitstats[a->type].attackparticle;
         a->attackdelay = unitstats[a->type].attackdelay;  // the reload starts
@@ -118,9 +149,9 @@ bool battle_attack(_unit* a, _unit* d) {
 }
 
 int do_battle(_unit* a, _unit* d) {
-    static bool first = true;
-    static short battlestatus = SCROLL_TO_BATTLE;
-    static battleparams result;
+    bool& first = fight.first;
+    short& battlestatus = fight.battlestatus;
+    battleparams& result = fight.result;
     if (first) {
         battlestatus = SCROLL_TO_BATTLE;
         const bool client = global.netgame && hook_network_client();

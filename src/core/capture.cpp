@@ -1,5 +1,6 @@
 #include "core/capture.h"
 
+#include "core/attackables.h"
 #include "core/hooks.h"
 #include "core/logic.h"
 #include "core/map.h"
@@ -102,10 +103,13 @@ bool mechanic_target(int plyr, int tx, int ty) {
     return player[v->owner].team != player[plyr].team && t.movetype != 0 && t.movetype != 4 && t.basetype != 1;
 }
 
-void mechanic_capture(_unit* capper, int captx, int capty) {
-    if (!capper || capper->exists != 1 || !valid_player(capper->owner)) return;
+bool mechanic_capture(_unit* capper, int captx, int capty) {
+    if (!capper || capper->exists != 1 || !valid_player(capper->owner)) return false;
+    // The target is asked again whoever chose it: beside the Mechanic, and
+    // never of the Mechanic's own player or team.
+    if (tile_distance(capper->tilex, capper->tiley, captx, capty) != 1 || !mechanic_target(capper->owner, captx, capty))
+        return false;
     _unit* v = unit_of_reference(any_unit_here(captx, capty));
-    if (!v || v->exists != 1 || v == capper || v->type < 0 || v->type >= NUM_UNITS) return;
     const int o = capper->owner;
     const int cx = capper->tilex * MAP_TILE_SIZE + 16, cy = capper->tiley * MAP_TILE_SIZE + 16;
     for (int i = 0; i < 15; ++i) {
@@ -126,4 +130,5 @@ void mechanic_capture(_unit* capper, int captx, int capty) {
     v->health = 0;
     worldmap.tile[captx][capty].set_unit(o, s);
     hook_particle_text(captx * MAP_TILE_SIZE + 16, capty * MAP_TILE_SIZE + 16, 14, player[o].tintcolor, "");
+    return true;
 }

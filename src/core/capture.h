@@ -10,8 +10,10 @@ bool secure_base(int plyr);
 bool can_merge(const _unit* a, const _unit* b);
 // The other unit of merger's owner on (tx, ty) joins merger.
 void merge_units(_unit* merger, int tx, int ty);
-// The Mechanic capper takes over the unit on (captx, capty) and vanishes.
-void mechanic_capture(_unit* capper, int captx, int capty);
+// The Mechanic capper takes over the unit on (captx, capty) and vanishes;
+// false, and nothing changes, unless that is a target of capper's player
+// (mechanic_target) beside it.
+bool mechanic_capture(_unit* capper, int captx, int capty);
 // Whether the Mechanic of player plyr may take over the unit on (tx, ty):
 // a unit of another team that is neither infantry nor airborne.
 bool mechanic_target(int plyr, int tx, int ty);

@@ -40,10 +40,15 @@ void init_deadoilderrick(int tx, int ty) { queue_explosion(tx, ty, true); }
 
 bool check_explodes() {
     if (game && (game->state == EXPLODING || game->state == IN_BATTLE)) return false;
-    for (const _unitexplosion& e : boom)
-        if (e.exists == 1) return true;
+    if (explosion_pending()) return true;
     boom.clear();
     ++boom_round;
+    return false;
+}
+
+bool explosion_pending() {
+    for (const _unitexplosion& e : boom)
+        if (e.exists == 1) return true;
     return false;
 }
 

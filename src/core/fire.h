@@ -26,6 +26,8 @@ void init_deadoilderrick(int tx, int ty);
 // Whether pending explosions should be played now; empties the queue once
 // nothing is pending. Never inside a battle or a running explosion.
 bool check_explodes();
+// Any explosion still to be played.
+bool explosion_pending();
 // A unit's explosion still to be played on tile (tx, ty).
 bool explosion_pending_at(int tx, int ty);
 // Drops the queue without playing it. A tile that still names a unit killed

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "core/battle.h"
+#include "core/fire.h"
 #include "core/map.h"
 #include "core/ostrel.h"
 #include "core/player.h"
@@ -106,4 +108,29 @@ bool remove_defeated_players() {
 
 bool turn_may_time_out(logicstates s) {
     return s == NOTHING_HAPPENING || s == UNIT_SELECTED || s == IN_UNIT_BUILD_MENU || s == UNIT_UNLOADING;
+}
+
+bool action_playing_out() {
+    if (!game) return false;
+    switch (game->state) {
+    case UNIT_MOVING:
+    case IN_BATTLE:
+    case TELEPORT_ANIMATION:
+    case EXPLODING: return true;
+    // Explosions queued where nothing happens are played from the next step on.
+    case NOTHING_HAPPENING: return explosion_pending();
+    // The computer player runs its battles and teleports in its own state.
+    case AI_TURN: return explosion_pending() || battle_under_way() || ai_unit_animating;
+    default: return false;
+    }
+}
+
+bool action_under_way() {
+    if (!game) return false;
+    switch (game->state) {
+    case UNIT_UNLOADING:
+    case MECHANIC_CAPPING:
+    case UNIT_TELEPORTING: return true;
+    default: return action_playing_out();
+    }
 }

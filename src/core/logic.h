@@ -87,5 +87,15 @@ bool remove_defeated_players();
 // and, on its turn, the turn passes on.
 void remove_player(int d);
 
-// The turn timer may end the turn: the player is choosing, nothing is under way.
+// The turn timer may end the turn in state s: the player is choosing.
 bool turn_may_time_out(logicstates s);
+
+// The world is part-way through a change: a unit moves, a battle runs, a
+// teleport or an explosion plays (the computer player's included). It ends on
+// the world it began on, before anything else may change that world.
+bool action_playing_out();
+// An action is under way: one plays out, or the tile of an unload, the target
+// of a Mechanic or the destination of a teleport is being chosen. End Turn,
+// Space-Space, Options and Esc wait until it has ended (a choice ends with
+// its click or is cancelled with the right button).
+bool action_under_way();

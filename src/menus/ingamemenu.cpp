@@ -57,8 +57,14 @@ void save_into(int i, std::string& message) {
 
 }  // namespace
 
+namespace {
+bool savemenu_first = true;
+}  // namespace
+
+void reset_savemenu() { savemenu_first = true; }
+
 int do_savemenu() {
-    static bool first = true;
+    bool& first = savemenu_first;
     save_menu& m = menu_state();
     if (first) {
         build_menu();
@@ -239,7 +245,8 @@ int do_unloadmenu(_unit* u) {
         input::position_mouse(570, 15);
         first = false;
     }
-    buffer_menuback(500, 0, 639, 92, makecol(128, 128, 128), makecol(64, 64, 64), makecol(192, 192, 192), 0.8f);
+    // Filled grey, outlined dark grey (the panel's second colour is its fill).
+    buffer_menuback(500, 0, 639, 92, makecol(64, 64, 64), makecol(128, 128, 128), makecol(192, 192, 192), 0.8f);
     for (_button& each : b) each.check();
     int chosen = -1;
     for (int i = 0; i < 2; ++i)

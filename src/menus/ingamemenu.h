@@ -6,6 +6,8 @@
 // One tick of the save menu: 1 while it is open, 0 when it closes (saved or
 // cancelled).
 int do_savemenu();
+// The next call builds the save menu afresh, with the slots as they are then.
+void reset_savemenu();
 
 struct _unit;
 

@@ -118,8 +118,14 @@ int random_buildpos(const bool* buildarray) {
     return free[size_t(qv_rand()) % free.size()];
 }
 
+namespace {
+bool first_tick = true;
+}  // namespace
+
+void reset_unitmenu() { first_tick = true; }
+
 int do_unitmenu(int type, int tx, int ty, int pturn) {
-    static bool first = true;
+    bool& first = first_tick;
     unit_menu& m = menu();
     if (first) {
         build(m, type, tx, ty, pturn);

@@ -338,7 +338,8 @@ void do_sidebar(int p, _unit* u, bool drawonly, bool reset) {
     const bool human = player[p].controller == 0;
     if (human) s.endturn.check();
     s.option.check();
-    if (drawonly) return;
+    // What is under way ends on the world it began on.
+    if (drawonly || action_under_way()) return;
     if (human) {
         if (s.endturn.clicked()) end_turn(s);
         double_space(s);

@@ -6,7 +6,8 @@
 struct _unit;
 
 // One tick of the panels for player p with unit u selected (or none).
-// `drawonly`: End Turn, Space, Options and Esc are shown but not acted on.
+// `drawonly`: End Turn, Space, Options and Esc are shown but not acted on;
+// nor are they while an action is under way (core/logic.h).
 // `reset`: nothing is drawn; the next call builds the panel afresh.
 void do_sidebar(int p, _unit* u, bool drawonly, bool reset);
 

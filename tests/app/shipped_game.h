@@ -1,13 +1,17 @@
 // A game on a shipped map about to start, as the computer-player runs set it up.
 #pragma once
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/gamestart.h"
 #include "core/logic.h"
 #include "core/map.h"
 #include "core/player.h"
 #include "menus/gameoptions.h"
+#include "game_fixture.h"
 
 namespace game_test {
 
@@ -34,5 +38,25 @@ inline bool start_shipped_game(const std::string& name) {
     prepare_game_start();
     return true;
 }
+
+// The names of the maps shipped in the folder maps/ under root, in order.
+inline std::vector<std::string> shipped_maps(const std::string& root) {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(root + "/maps"))
+        if (e.path().extension() == ".map") out.push_back(e.path().stem().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A running game on the shipped content: the pictures its game start and
+// its unit types beyond the fixture's make are let go at the end.
+class ShippedGame : public Game {
+protected:
+    void TearDown() override {
+        for (int t = TYPES; t < MAX_UNIT_TYPES; ++t) units[t].destroy();
+        sidebarbmp.destroy();
+        Game::TearDown();
+    }
+};
 
 }  // namespace game_test

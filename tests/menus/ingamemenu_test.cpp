@@ -162,6 +162,12 @@ TEST_F(UnloadMenu, ChoosesAFilledSlotOrCancels) {
     EXPECT_EQ(input::mouse_y(), 15);
     EXPECT_TRUE(shows("-"));
     EXPECT_TRUE(shows("Light Tank"));
+    // Filled grey, outlined dark grey, the inner outline light grey.
+    const std::vector<drawthing> panel = recording_kit::queued(DRAW_MENUBACK);
+    ASSERT_EQ(panel.size(), 1u);
+    EXPECT_EQ(panel[0].colors[1].Ri(), 128);
+    EXPECT_EQ(panel[0].colors[0].Ri(), 64);
+    EXPECT_EQ(panel[0].colors[2].Ri(), 192);
     auto tick = [this] { return do_unloadmenu(&carrier); };
     EXPECT_EQ(click(570, 15, tick), (std::vector<int>{-1, -1}));
     EXPECT_EQ(click(570, 45, tick), (std::vector<int>{-1, 1}));
