@@ -3,12 +3,16 @@
 // its tables. Seeds: the shipped profiles.
 #include "ai/ai_build.h"
 #include "ai/ai_types.h"
+#include "core/logic.h"
 #include "reader_fuzz.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     reader_fuzz::shipped_rules();
     const std::string ford = reader_fuzz::shipped("maps/Ford.map");
     if (!load_map("Ford", ford.c_str(), true)) std::abort();
+    // Purchases ask the game's tech level.
+    game = gamestate::getinstance();
+    game->techlevel = 3;
     for (int p = 0; p < 2; ++p) {
         player[p].number = p;
         player[p].team = p + 1;
