@@ -99,7 +99,11 @@ TEST(LobbyProgram, AWrongArgumentIsSaid) {
         {{"--port", "70000"}, "--port needs a port number from 1 to 65535"},
         {{"--misbehave=loud"}, "unknown misbehaviour \"loud\""},
         {{"--motd-file", "/nonexistent/motd.txt"}, "cannot read the message of the day from /nonexistent/motd.txt"},
-        {{"--what"}, "--what needs a value"},
+        {{"--what"}, "unknown option --what (see --help)"},
+        {{"--port", "41135", "--bogus"}, "unknown option --bogus"},
+        {{"--bogus", "1"}, "unknown option --bogus"},
+        {{"--motd"}, "--motd needs a value"},
+        {{"extra"}, "unknown argument extra"},
     };
     for (const Case& c : table) {
         SCOPED_TRACE(c.said);
