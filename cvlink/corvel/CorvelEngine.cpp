@@ -106,11 +106,13 @@ void CorvelEngine::yieldRule() {
 void CorvelEngine::run(unsigned slot, bool force) {
     CorvelFSM* fsm = fsms.at(slot);
     const int s = static_cast<int>(slot);
-    if (engine->isConnected(s)) {
-        if (engine->isNewClient(s)) {
-            pendingAccept[slot] = true;
-            fsm->resetFSM(cvlink::CVS_START_ACCEPT);
-        }
+    if (engine->isNewClient(s)) {
+        pendingAccept[slot] = true;
+        fsm->resetFSM(cvlink::CVS_START_ACCEPT);
+    }
+    // A connection the peer has closed is read to its end: whatever came
+    // before the close, its handshake included, is still the caller's.
+    if (engine->isConnected(s) || tools->hasUnread(s)) {
         if (!pendingAccept[slot] || force) {
             if (!fsm->run()) {
                 fsm->halt();
@@ -281,7 +283,10 @@ void CorvelEngine::modSendUDP(cvlink::ModuleTypes module, int slot, CvBytes& mes
 }
 
 void CorvelEngine::disconnectHost(int slot) {
-    if (initialized) engine->disconnectThread(slot);
+    if (!initialized) return;
+    // What is still to be read of a connection we close is not wanted.
+    if (slot >= 0 && slot < maxConnections) fsms[static_cast<size_t>(slot)]->halt();
+    engine->disconnectThread(slot);
 }
 
 std::string CorvelEngine::getRemoteAddr(int slot) { return engine->getRemoteAddr(slot); }

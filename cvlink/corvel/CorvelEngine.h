@@ -51,6 +51,8 @@ public:
     int checkConnection(int& serverIndex);
     void cancelConnection();
 
+    // True while the connection is open, and after the peer closed it while
+    // messages it sent before are still to be read.
     bool isConnected(int slot);
     void sendTCP(int slot, CvBytes& message);
     void modSendTCP(cvlink::ModuleTypes module, int slot, CvBytes& message);

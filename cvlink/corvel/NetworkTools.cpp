@@ -152,6 +152,11 @@ void storeParsed(HeaderPro& parser, ConnectionBuffer& store, int which) {
     }
 }
 
+bool NetworkTools::hasUnread(int slot) {
+    return engine->getUntakenBytes(slot) > 0 || parsers.at(static_cast<size_t>(slot))->pending() > 0 ||
+           stores.at(static_cast<size_t>(slot))->getStoredCount() > 0;
+}
+
 void NetworkTools::clearMessages(int slot) {
     stores.at(static_cast<size_t>(slot))->clear();
     parsers.at(static_cast<size_t>(slot))->reset();

@@ -1,6 +1,7 @@
 #include "corvel/lowlevel/NetworkEngine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 
 #include "corvel/lowlevel/CvTime.h"
@@ -25,6 +26,16 @@ constexpr int kCallerLookMs = 2;
 constexpr long kMaxReceiveKBps = 2097152;
 
 
+std::atomic<int> g_runningThreads{0};
+
+// Held by a thread function from its first line to its return.
+struct CountedRun {
+    CountedRun() = default;
+    CountedRun(const CountedRun&) = delete;
+    CountedRun& operator=(const CountedRun&) = delete;
+    ~CountedRun() { g_runningThreads.fetch_sub(1); }
+};
+
 cvlink::CV_P_THREADPARAM newParam(SharedMemory* memory, int value, const char* failText) {
     auto* p = new (std::nothrow) cvlink::CV_THREADPARAM();
     if (p == nullptr) GlobalSettings::handleError(failText);
@@ -41,15 +52,33 @@ void waitForWake(SharedMemory* sm, int slot, int ms) {
         GlobalSettings::handleError("NetworkEngine: waiting for a wake-up failed");
 }
 
-// The pause before a slot that served a connection can take the next one.
-// It is measured on the library's clock and cut short when the engine goes.
-void pauseBeforeReuse(SharedMemory* sm, int slot) {
+// The pause before a slot that served a connection can take the next one,
+// in which the calling thread takes what came before the close. A connection
+// that finished its handshake holds its slot through the whole pause; one
+// that never did, only while bytes of it wait to be taken (the calling thread
+// may yet finish its handshake from them). Measured on the library's clock
+// and cut short when the engine goes.
+void pauseBeforeReuse(SharedMemory* sm, int slot, bool untimed) {
     CvTime since;
     since.updateTime();
-    while (!sm->getKillThreads() && since.timeElapsed() < kReusePauseMs) waitForWake(sm, slot, kDeadlineLookMs);
+    while (!sm->getKillThreads() && since.timeElapsed() < kReusePauseMs) {
+        if (!untimed && !sm->getHandshakeDone(slot) && sm->recvBufferGetSize(slot) == 0) return;
+        waitForWake(sm, slot, kDeadlineLookMs);
+    }
 }
 
 }  // namespace
+
+int NetworkEngine::runningThreads() { return g_runningThreads.load(); }
+
+// Counted before it starts, so that a thread about to run is never missed.
+bool NetworkEngine::startCounted(qv::thread::ThreadHandle& handle, qv::thread::ThreadFunc fn, void* param) {
+    g_runningThreads.fetch_add(1);
+    int err = 0;
+    if (qv::thread::startThread(handle, fn, param, err)) return true;
+    g_runningThreads.fetch_sub(1);
+    return false;
+}
 
 NetworkEngine::NetworkEngine() : sharedMemory(new SharedMemory()), errMsg("AllOK") {}
 
@@ -148,8 +177,7 @@ bool NetworkEngine::initialize() {
     bool ok = true;
     for (int slot = 0; slot < n; ++slot) {
         auto* p = newParam(sharedMemory, slot, "NetworkEngine::initialize(): HeapAlloc CV_THREADPARAM");
-        int err = 0;
-        if (!qv::thread::startThread(socketThreads[slot], socketFunc, p, err)) {
+        if (!startCounted(socketThreads[slot], socketFunc, p)) {
             delete p;
             errMsg = "Couldn't create socket thread";
             ok = false;
@@ -173,8 +201,7 @@ bool NetworkEngine::enableTCPListen(int port) {
     }
     sharedMemory->setKillListener(false);
     auto* p = newParam(sharedMemory, port, "NetworkEngine::enableTCPListen(): HeapAlloc CV_THREADPARAM");
-    int err = 0;
-    if (!qv::thread::startThread(listenerThread, listenFunc, p, err)) {
+    if (!startCounted(listenerThread, listenFunc, p)) {
         delete p;
         errMsg = "Couldn't create a new thread.";
         return false;
@@ -275,14 +302,20 @@ void NetworkEngine::getData(int slot, CvBytes& out, uint32_t max) {
 
 bool NetworkEngine::isConnected(int slot) { return validSlot(slot) && !sharedMemory->theClientsNULL(slot); }
 
-bool NetworkEngine::isNewClient(int slot) { return isConnected(slot) && sharedMemory->getClientIsNew(slot); }
+bool NetworkEngine::isNewClient(int slot) {
+    return (isConnected(slot) || getUntakenBytes(slot) > 0) && sharedMemory->getClientIsNew(slot);
+}
+
+int NetworkEngine::getUntakenBytes(int slot) { return validSlot(slot) ? sharedMemory->recvBufferGetSize(slot) : 0; }
 
 void NetworkEngine::disconnectThread(int slot) {
     if (isConnected(slot)) sharedMemory->disconnectThread(slot);
 }
 
 void NetworkEngine::setHandshakeDone(int slot) {
-    if (validSlot(slot)) sharedMemory->setHandshakeDone(slot);
+    // A handshake finished from the bytes of a connection that has already
+    // closed marks nothing: the mark would pass to the slot's next connection.
+    if (validSlot(slot) && !sharedMemory->theClientsNULL(slot)) sharedMemory->setHandshakeDone(slot);
 }
 
 int NetworkEngine::getUnsentBytes(int slot) { return validSlot(slot) ? sharedMemory->sendBufferGetSize(slot) : -1; }
@@ -348,6 +381,7 @@ void NetworkEngine::placeConnection(SharedMemory* sm, TCPSock* sock) {
 }
 
 unsigned NetworkEngine::listenFunc(void* param) {
+    const CountedRun counted;
     int port = 0;
     SharedMemory* sm = takeParam(param, "NetworkEngine::listenFunc(): got a NULL parameter", port);
     auto* listener = new cvlink::TCPListen();
@@ -399,6 +433,7 @@ struct Pass {
 }  // namespace
 
 unsigned NetworkEngine::socketFunc(void* param) {
+    const CountedRun counted;
     int slot = 0;
     SharedMemory* sm = takeParam(param, "NetworkEngine::socketFunc(): got a NULL parameter", slot);
     const int chunkSize = sm->getBufferSize();
@@ -491,11 +526,8 @@ unsigned NetworkEngine::socketFunc(void* param) {
                 GlobalSettings::handleError("NetworkEngine::socketFunc(): waiting failed");
         }
 
-        // Only a connection that finished its handshake holds its slot
-        // through the pause: one that never did gives it up at once.
-        const bool handshook = handshakeLimit == 0 || sm->getHandshakeDone(slot);
         sm->deleteTheClients(slot);
-        if (handshook) pauseBeforeReuse(sm, slot);
+        pauseBeforeReuse(sm, slot, handshakeLimit == 0);
         sm->sendBufferClearData(slot);
         sm->resetDisconnect(slot);
         sm->recvBufferClearData(slot);

@@ -68,7 +68,12 @@ public:
     void getData(int slot, CvBytes& out, uint32_t max);
 
     bool isConnected(int slot);
+    // True once per connection, also for one that has closed while bytes it
+    // sent are still here to be taken.
     bool isNewClient(int slot);
+    // Bytes received on the slot and not yet taken with getData (0 for a
+    // slot out of range).
+    int getUntakenBytes(int slot);
     void disconnectThread(int slot);
     void setHandshakeDone(int slot);
     int getUnsentBytes(int slot);
@@ -84,8 +89,13 @@ public:
 
     static unsigned listenFunc(void* param);
     static unsigned socketFunc(void* param);
+    // The library's threads of every engine that have started and not yet
+    // ended: what the socket layer's shutdown waits for.
+    static int runningThreads();
 
 private:
+    // Starts a thread counted in runningThreads until its function returns.
+    static bool startCounted(qv::thread::ThreadHandle& handle, qv::thread::ThreadFunc fn, void* param);
     bool validSlot(int slot) const;
     bool setupAllowed(const char* text);
     static cvlink::SharedMemory* takeParam(void* param, const char* nullText, int& value);
