@@ -140,8 +140,13 @@ void LobbyServer::onGameUpdate(int slot, CvBytes& body, int64_t now) {
     }
     WireReader in(wire);
     WireGame update;
-    if (wire.size() > kMaxWireSize || !update.readFrom(in) || !in.atEnd()) {
-        refuse(slot, "a \"GUPD\" that is no listed game (" + std::to_string(wire.size()) + " bytes)");
+    std::string why;
+    if (wire.size() > kMaxWireSize)
+        why = "longer than any listed game";
+    else if (update.readFrom(in, why) && !in.atEnd())
+        why = std::to_string(in.remaining()) + " bytes after the game";
+    if (!why.empty()) {
+        refuse(slot, "a \"GUPD\" that is no listed game (" + std::to_string(wire.size()) + " bytes): " + why);
         return;
     }
     Client& c = clients[static_cast<size_t>(slot)];
