@@ -55,14 +55,14 @@ void waitForWake(SharedMemory* sm, int slot, int ms) {
 // The pause before a slot that served a connection can take the next one,
 // in which the calling thread takes what came before the close. A connection
 // that finished its handshake holds its slot through the whole pause; one
-// that never did, only while bytes of it wait to be taken (the calling thread
-// may yet finish its handshake from them). Measured on the library's clock
-// and cut short when the engine goes.
+// that never did, only until the calling thread is done with what it sent
+// (it may yet finish the handshake from those bytes). Measured on the
+// library's clock and cut short when the engine goes.
 void pauseBeforeReuse(SharedMemory* sm, int slot, bool untimed) {
     CvTime since;
     since.updateTime();
     while (!sm->getKillThreads() && since.timeElapsed() < kReusePauseMs) {
-        if (!untimed && !sm->getHandshakeDone(slot) && sm->recvBufferGetSize(slot) == 0) return;
+        if (!untimed && !sm->getHandshakeDone(slot) && (!sm->everReceived(slot) || sm->isReleased(slot))) return;
         waitForWake(sm, slot, kDeadlineLookMs);
     }
 }
@@ -306,6 +306,10 @@ bool NetworkEngine::isNewClient(int slot) {
     return (isConnected(slot) || getUntakenBytes(slot) > 0) && sharedMemory->getClientIsNew(slot);
 }
 
+void NetworkEngine::releaseClosed(int slot) {
+    if (validSlot(slot)) sharedMemory->releaseClosed(slot);
+}
+
 int NetworkEngine::getUntakenBytes(int slot) { return validSlot(slot) ? sharedMemory->recvBufferGetSize(slot) : 0; }
 
 void NetworkEngine::disconnectThread(int slot) {
@@ -321,9 +325,24 @@ void NetworkEngine::setHandshakeDone(int slot) {
 int NetworkEngine::getUnsentBytes(int slot) { return validSlot(slot) ? sharedMemory->sendBufferGetSize(slot) : -1; }
 
 std::string NetworkEngine::getRemoteAddr(int slot) {
-    std::string ip = "0.0.0.0";
-    if (validSlot(slot)) sharedMemory->getRemoteIP(slot, ip);
-    return ip;
+    std::string remote = "0.0.0.0", local;
+    if (validSlot(slot)) sharedMemory->getAddresses(slot, remote, local);
+    return remote;
+}
+
+std::string NetworkEngine::getLocalAddr(int slot) {
+    std::string remote, local = "0.0.0.0";
+    if (validSlot(slot)) sharedMemory->getAddresses(slot, remote, local);
+    return local;
+}
+
+void NetworkEngine::waitForActivity(int ms) {
+    if (!sharedMemory->getIsInitialized()) return;
+    qv::sock::Readiness ready;
+    int err = 0;
+    if (!qv::sock::waitReady(qv::sock::kInvalidHandle, false, false, sharedMemory->activityWake(), ms, ready, err))
+        GlobalSettings::handleError("NetworkEngine::waitForActivity(): waiting failed");
+    qv::sock::clearWake(sharedMemory->activityWake());
 }
 
 int NetworkEngine::getRemotePort(int slot) {
@@ -531,6 +550,7 @@ unsigned NetworkEngine::socketFunc(void* param) {
         sm->sendBufferClearData(slot);
         sm->resetDisconnect(slot);
         sm->recvBufferClearData(slot);
+        sm->forgetAddresses(slot);
         sm->resetReceiveRate(slot);
         sm->takeTraffic(slot);
         sm->setClientIsNew(slot, true);

@@ -74,10 +74,20 @@ public:
     // Bytes received on the slot and not yet taken with getData (0 for a
     // slot out of range).
     int getUntakenBytes(int slot);
+    // The calling thread is done with the slot's connection, which has closed
+    // or is being closed: one that never finished its handshake gives up its
+    // slot at once instead of after the pause.
+    void releaseClosed(int slot);
     void disconnectThread(int slot);
     void setHandshakeDone(int slot);
     int getUnsentBytes(int slot);
+    // The peer's address and ours on the slot's connection, kept while it
+    // closes; "0.0.0.0" when the slot has none.
     std::string getRemoteAddr(int slot);
+    std::string getLocalAddr(int slot);
+    // Waits until a connection has come or gone or bytes have arrived on any
+    // slot since the last wait, or ms milliseconds (negative: no limit).
+    void waitForActivity(int ms);
     int getRemotePort(int slot);
     int getMaxConnections() const { return sharedMemory->getMaxConnections(); }
     std::string getErrMsg() const { return errMsg; }
