@@ -5,7 +5,10 @@
 // answers carry keep markers for games it holds unchanged; every host sends
 // its game every 5 s, and one host a second changes its game. Measured: the
 // time from a client's "QLOB" to its "LOBD" (median, 99th percentile, worst),
-// and the CPU the server process used, under load and with everyone idle.
+// and the CPU the server process used, under load and with everyone idle;
+// then the server at rest with no clients at all, beside an ENet host in a
+// process of its own, serviced with a 5 ms wait as a game server's loop
+// does (the anchor, where libenet-dev is installed).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -23,6 +26,10 @@
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
+
+#ifdef QV_HAVE_ENET
+#include <enet/enet.h>
+#endif
 
 #include "CvConnect.h"
 #include "corvel/CorvelEngine.h"
@@ -324,6 +331,59 @@ void BM_LobbyRefreshUnderLoad(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LobbyRefreshUnderLoad)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+constexpr int kRestMs = 5000;
+
+// The share of a core the child used over kRestMs, once it has settled.
+double restingCores(pid_t child) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const double cpu = cpuSeconds(child);
+    const auto t = Clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(kRestMs));
+    const double cores = (cpuSeconds(child) - cpu) / (msSince(t) / 1000.0);
+    kill(child, SIGTERM);
+    waitpid(child, nullptr, 0);
+    return cores;
+}
+
+void BM_LobbyAtRestWithoutClients(benchmark::State& state) {
+    for (auto _ : state) {
+        const int port = freePort();
+        const pid_t server = fork();
+        if (server == 0) serveInChild(port);
+        const double cores = restingCores(server);
+        state.SetIterationTime(kRestMs / 1000.0);
+        state.counters["server_percent"] = 100 * cores;
+    }
+}
+BENCHMARK(BM_LobbyAtRestWithoutClients)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+#ifdef QV_HAVE_ENET
+[[noreturn]] void enetHostInChild(int port) {
+    signal(SIGTERM, onTerm);
+    enet_initialize();
+    ENetAddress addr{};
+    addr.host = ENET_HOST_ANY;
+    addr.port = static_cast<enet_uint16>(port);
+    ENetHost* host = enet_host_create(&addr, 256, 1, 0, 0);
+    ENetEvent ev;
+    while (host != nullptr && !serverStop.load())
+        if (enet_host_service(host, &ev, 5) > 0 && ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
+    if (host != nullptr) enet_host_destroy(host);
+    _exit(0);
+}
+
+void BM_EnetHostAtRestWithoutClients(benchmark::State& state) {
+    for (auto _ : state) {
+        const pid_t host = fork();
+        if (host == 0) enetHostInChild(freePort());
+        const double cores = restingCores(host);
+        state.SetIterationTime(kRestMs / 1000.0);
+        state.counters["host_percent"] = 100 * cores;
+    }
+}
+BENCHMARK(BM_EnetHostAtRestWithoutClients)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+#endif
 
 }  // namespace
 

@@ -298,6 +298,10 @@ void CorvelEngine::waitForActivity(int ms) {
     if (initialized) engine->waitForActivity(ms);
 }
 
+void CorvelEngine::wakeWaiter() {
+    if (initialized) engine->wakeWaiter();
+}
+
 bool CorvelEngine::udpEnabled(int slot) { return initialized && fsms.at(static_cast<size_t>(slot))->getUDPEnabled(); }
 
 int CorvelEngine::getUnsentBytes(int slot) { return initialized ? tools->getUnsentBytes(slot) : 0; }

@@ -67,6 +67,8 @@ public:
     // Waits until something may have happened on a slot (a connection came
     // or went, bytes arrived) since the last wait, or ms milliseconds.
     void waitForActivity(int ms);
+    // Ends a waitForActivity at once; any thread may call it.
+    void wakeWaiter();
     uint16_t getConnectionNum(int slot) const { return connectionNum.at(static_cast<size_t>(slot)); }
     bool udpEnabled(int slot);
     bool isCongested(int slot) const { return tools->isCongested(slot); }

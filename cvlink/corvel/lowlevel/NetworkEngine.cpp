@@ -336,6 +336,10 @@ std::string NetworkEngine::getLocalAddr(int slot) {
     return local;
 }
 
+void NetworkEngine::wakeWaiter() {
+    if (sharedMemory->getIsInitialized()) sharedMemory->signalActivity();
+}
+
 void NetworkEngine::waitForActivity(int ms) {
     if (!sharedMemory->getIsInitialized()) return;
     qv::sock::Readiness ready;

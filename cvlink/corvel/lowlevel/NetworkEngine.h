@@ -88,6 +88,8 @@ public:
     // Waits until a connection has come or gone or bytes have arrived on any
     // slot since the last wait, or ms milliseconds (negative: no limit).
     void waitForActivity(int ms);
+    // Ends a waitForActivity at once; any thread may call it.
+    void wakeWaiter();
     int getRemotePort(int slot);
     int getMaxConnections() const { return sharedMemory->getMaxConnections(); }
     std::string getErrMsg() const { return errMsg; }
