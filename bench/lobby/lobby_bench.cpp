@@ -14,6 +14,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -81,32 +82,26 @@ void onTerm(int) { serverStop.store(true); }
     _exit(0);
 }
 
-// CPU seconds the process (or one of its threads, by its path) has used,
-// user and system.
-double cpuSeconds(const std::string& statPath) {
-    std::ifstream stat(statPath);
-    std::string line;
-    std::getline(stat, line);
-    const size_t close = line.rfind(')');
-    std::vector<std::string> f;
-    std::string field;
-    for (size_t i = close + 2; i <= line.size(); ++i) {
-        if (i == line.size() || line[i] == ' ') {
-            f.push_back(field);
-            field.clear();
-        } else {
-            field += line[i];
-        }
-    }
-    // utime and stime are fields 14 and 15 of the file, 12 and 13 after the name.
-    return (std::stod(f[11]) + std::stod(f[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
+// CPU seconds a thread has run, from the scheduler's own count in
+// nanoseconds: the clock ticks of /proc/PID/stat are too coarse for a server
+// at rest.
+double threadCpuSeconds(const std::string& taskPath) {
+    std::ifstream stat(taskPath + "/schedstat");
+    double ns = 0;
+    stat >> ns;
+    return ns / 1e9;
 }
 
-double cpuSeconds(pid_t pid) { return cpuSeconds("/proc/" + std::to_string(pid) + "/stat"); }
-// The server's own thread, which polls the slots; the rest are the
-// library's socket and listener threads.
+// The whole process: every thread it has now.
+double cpuSeconds(pid_t pid) {
+    double sum = 0;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& t : std::filesystem::directory_iterator(tasks)) sum += threadCpuSeconds(t.path().string());
+    return sum;
+}
+// The server's own thread; the rest are the library's socket and listener threads.
 double mainThreadCpuSeconds(pid_t pid) {
-    return cpuSeconds("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat");
+    return threadCpuSeconds("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid));
 }
 
 // A map with patches of terrain, as drawn maps have: it compresses as they do.
