@@ -317,9 +317,12 @@ void NetworkEngine::disconnectThread(int slot) {
 }
 
 void NetworkEngine::setHandshakeDone(int slot) {
-    // A handshake finished from the bytes of a connection that has already
-    // closed marks nothing: the mark would pass to the slot's next connection.
-    if (validSlot(slot) && !sharedMemory->theClientsNULL(slot)) sharedMemory->setHandshakeDone(slot);
+    // A handshake finished from the bytes of a connection that has closed
+    // marks it while its slot still holds it (it then keeps the slot through
+    // the pause, as any other that shook hands); once the slot has been
+    // cleaned the mark would pass to its next connection.
+    std::string remote, local;
+    if (validSlot(slot) && sharedMemory->getAddresses(slot, remote, local)) sharedMemory->setHandshakeDone(slot);
 }
 
 int NetworkEngine::getUnsentBytes(int slot) { return validSlot(slot) ? sharedMemory->sendBufferGetSize(slot) : -1; }
