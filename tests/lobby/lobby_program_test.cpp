@@ -1,5 +1,6 @@
 // The program around the server: its help, a port it cannot have, and a
 // clean end on SIGTERM and Ctrl+C.
+#include <chrono>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -134,8 +135,12 @@ TEST(LobbyProgram, ServesUntilASignalEndsItCleanly) {
             EXPECT_EQ(peer.nextText(), "MOTD From the program");
             EXPECT_TRUE(p.says("connected: from 127.0.0.1 (slot 0)"));
         }
+        const auto asked = std::chrono::steady_clock::now();
         kill(p.pid, sig);
         EXPECT_EQ(p.exitWithin(10000), 0);
+        // Nothing to wait for at the end: well under the two seconds a fixed
+        // wait took (a bound for a loaded machine).
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count(), 1.5);
         EXPECT_NE(p.out.find(sig == SIGTERM ? "stopping: SIGTERM" : "stopping: SIGINT"), std::string::npos);
     }
 }
