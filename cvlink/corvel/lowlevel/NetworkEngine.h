@@ -81,8 +81,8 @@ public:
     void disconnectThread(int slot);
     void setHandshakeDone(int slot);
     int getUnsentBytes(int slot);
-    // The peer's address and ours on the slot's connection, kept while it
-    // closes; "0.0.0.0" when the slot has none.
+    // The peer's address and ours on the slot's connection, kept after it
+    // closed until the caller is done with it; "0.0.0.0" when the slot has none.
     std::string getRemoteAddr(int slot);
     std::string getLocalAddr(int slot);
     // Waits until a connection has come or gone or bytes have arrived on any

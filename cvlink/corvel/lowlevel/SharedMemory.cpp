@@ -194,6 +194,7 @@ bool SharedMemory::getRemoteIP(int slot, std::string& out) {
 bool SharedMemory::getAddresses(int slot, std::string& remote, std::string& local) {
     CvLock lock(*socketMutex.at(slot));
     if (remoteIPs.at(slot).empty()) return false;
+    if (theClients[slot] == nullptr && released[static_cast<size_t>(slot)].load()) return false;
     remote = remoteIPs[slot];
     local = localIPs[slot];
     return true;

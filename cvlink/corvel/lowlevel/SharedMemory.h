@@ -108,8 +108,8 @@ public:
     qv::sock::Handle socketHandle(int slot);
     bool getRemoteIP(int slot, std::string& out);
     // Both ends' addresses of the slot's connection, as they were when it
-    // took its socket: kept while it closes, until forgetAddresses for the
-    // next one. False when the slot has had none since.
+    // took its socket: kept after it closed until the calling thread has
+    // released it (or forgetAddresses, for the next one). False otherwise.
     bool getAddresses(int slot, std::string& remote, std::string& local);
     void forgetAddresses(int slot);
     bool getRemotePort(int slot, int& out);
