@@ -98,6 +98,9 @@ void NetworkTools::updateCongestion() {
 CvBytes* NetworkTools::getMessage(int slot, ModuleTypes module, bool useUDP) {
     ConnectionBuffer* store = stores.at(static_cast<size_t>(slot));
     if (udpActive && useUDP) takeUDP();
+    // A stored message came before any byte still to be read: it goes first,
+    // without a look at the socket for each message of a batch.
+    if (CvBytes* m = store->getMessage(module)) return m;
     parseReceived(slot);
     return store->getMessage(module);
 }
