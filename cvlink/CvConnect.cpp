@@ -5,7 +5,9 @@
 #include <ctime>
 
 #include "corvel/lowlevel/CvBytes.h"
+#include "corvel/lowlevel/CvTime.h"
 #include "corvel/lowlevel/GlobalSettings.h"
+#include "corvel/lowlevel/NetworkEngine.h"
 #include "platform/sockets.h"
 
 using cvlink::GlobalSettings;
@@ -14,6 +16,8 @@ bool CvConnect::networkRunning = false;
 std::string CvConnect::errMsg = "AllOK";
 
 namespace {
+
+constexpr uint32_t kThreadWaitMs = 2000;
 
 // Learns the host's byte order from how the integer 1 lies in memory.
 bool probeByteOrder(CvBytes& probe, std::string& err) {
@@ -65,7 +69,11 @@ bool CvConnect::startup() {
 }
 
 void CvConnect::shutdown() {
-    cvSleep(2000);
+    // The library's threads end as their engines go; the socket layer is
+    // cleaned up after them, or after 2 s at most.
+    CvTime since;
+    since.updateTime();
+    while (NetworkEngine::runningThreads() > 0 && since.timeElapsed() < kThreadWaitMs) cvSleep(1);
     if (!networkRunning) return;
     int err = 0;
     if (!qv::sock::cleanup(err))

@@ -11,7 +11,8 @@ public:
     // Fills the CRC table, reseeds rand(), checks the byte order and starts the
     // socket layer. Runs once, before any engine exists.
     static bool startup();
-    // Waits 2 s, then stops the socket layer if it runs.
+    // Waits for the library's threads to end (2 s at most), then stops the
+    // socket layer if it runs.
     static void shutdown();
     // 4 or 6; only before startup.
     static bool setIPVersion(int version);

@@ -17,12 +17,28 @@ void appendTiles(CvBytes& out, const std::vector<int8_t>& tiles) {
 }  // namespace
 
 bool WireGame::readFrom(WireReader& in) {
-    if (!in.u8(players) || !in.u8(maxplayers) || !in.u8(mapw) || !in.u8(maph)) return false;
-    if (players > kMaxSeats || maxplayers > kMaxSeats) return false;
-    if (mapw < 1 || mapw > kMaxMapSide || maph < 1 || maph > kMaxMapSide) return false;
-    const uint32_t tiles = static_cast<uint32_t>(mapw) * maph;
-    if (!in.bytes(tiles, sets) || !in.bytes(tiles, numbers)) return false;
-    return in.shortText(name) && in.shortText(mapname) && in.shortText(address);
+    std::string why;
+    return readFrom(in, why);
+}
+
+bool WireGame::readFrom(WireReader& in, std::string& why) {
+    if (!in.u8(players) || !in.u8(maxplayers) || !in.u8(mapw) || !in.u8(maph)) {
+        why = "shorter than its sizes";
+    } else if (players > kMaxSeats) {
+        why = std::to_string(players) + " players, at most 4";
+    } else if (maxplayers > kMaxSeats) {
+        why = std::to_string(maxplayers) + " seats, at most 4";
+    } else if (mapw < 1 || mapw > kMaxMapSide || maph < 1 || maph > kMaxMapSide) {
+        why = "a map of " + std::to_string(mapw) + " x " + std::to_string(maph) + " tiles, 1 to 50 a side";
+    } else if (!in.bytes(static_cast<uint32_t>(mapw) * maph, sets) ||
+               !in.bytes(static_cast<uint32_t>(mapw) * maph, numbers)) {
+        why = "its tiles stop short";
+    } else if (!in.shortText(name) || !in.shortText(mapname) || !in.shortText(address)) {
+        why = "its names stop short";
+    } else {
+        return true;
+    }
+    return false;
 }
 
 void WireGame::appendTo(CvBytes& out) const {

@@ -35,6 +35,8 @@ struct WireGame {
     // The game's own reader's checks: at most four players and seats, a map
     // side of 1 to 50, every table and string present.
     bool readFrom(WireReader& in);
+    // The same, saying what did not hold.
+    bool readFrom(WireReader& in, std::string& why);
     // Strings longer than a length byte can say are cut to 255.
     void appendTo(CvBytes& out) const;
 };

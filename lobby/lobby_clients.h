@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "corvel/lowlevel/CvBytes.h"
@@ -29,18 +30,26 @@ struct Client {
     bool closing = false;   // told why, closed once that is sent
     std::string name;
     std::string address;
+    std::string localAddress;  // the lobby's own on this connection
     uint64_t order = 0;     // when it came, for the player list
     int64_t connectedMs = 0;
     int64_t closeByMs = 0;
     FloodGate gate;
 };
 
+// A listed game's wire form as it is sent, and that form's CRC.
+struct Listing {
+    CvBytes wire;
+    uint32_t crc = 0;
+};
+
 struct ListedGame {
     int hostSlot = -1;
     int64_t updatedMs = 0;
     WireGame game;
-    CvBytes wire;  // the game's wire form as it is sent
-    uint32_t crc = 0;
+    // By the address the host is listed under: its own, or for a host on the
+    // lobby's machine the lobby's address that each asker came in on.
+    std::map<std::string, Listing> listings;
 };
 
 }  // namespace lobby

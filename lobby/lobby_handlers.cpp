@@ -108,9 +108,9 @@ void LobbyServer::onListRequest(int slot, CvBytes& body, int64_t) {
     }
     const Misbehaviour& m = options.misbehave;
     if (m.badList)
-        send(slot, badLobbyAnswer(badAnswers++ % kBadAnswers, listedGames(), lobbyPlayers()));
+        send(slot, badLobbyAnswer(badAnswers++ % kBadAnswers, listedGames(slot), lobbyPlayers()));
     else
-        send(slot, lobbyAnswer(listedGames(), held, lobbyPlayers()));
+        send(slot, lobbyAnswer(listedGames(slot), held, lobbyPlayers()));
     if (m.askName) send(slot, tagged("QNAM"));
     if (m.askVersion) send(slot, tagged("QVER"));
 }
@@ -140,8 +140,13 @@ void LobbyServer::onGameUpdate(int slot, CvBytes& body, int64_t now) {
     }
     WireReader in(wire);
     WireGame update;
-    if (wire.size() > kMaxWireSize || !update.readFrom(in) || !in.atEnd()) {
-        refuse(slot, "a \"GUPD\" that is no listed game (" + std::to_string(wire.size()) + " bytes)");
+    std::string why;
+    if (wire.size() > kMaxWireSize)
+        why = "longer than any listed game";
+    else if (update.readFrom(in, why) && !in.atEnd())
+        why = std::to_string(in.remaining()) + " bytes after the game";
+    if (!why.empty()) {
+        refuse(slot, "a \"GUPD\" that is no listed game (" + std::to_string(wire.size()) + " bytes): " + why);
         return;
     }
     Client& c = clients[static_cast<size_t>(slot)];
@@ -153,6 +158,10 @@ void LobbyServer::onGameUpdate(int slot, CvBytes& body, int64_t now) {
         g->hostSlot = slot;
         log("game listed: " + who(slot) + ", map \"" + printable(update.mapname, kMaxShortText) + "\", " +
             std::to_string(update.players) + " of " + std::to_string(update.maxplayers) + " players");
+        // Once per listing: can the players it waits for reach it?
+        if (options.probePort > 0)
+            probes.push_back({slot, c.order,
+                              std::make_unique<PortProbe>(c.address, options.probePort, now, options.probeTimeoutMs)});
     }
     g->game = update;
     g->game.mapname = printable(update.mapname, kMaxShortText);
@@ -182,9 +191,25 @@ void LobbyServer::relist(ListedGame& g) {
     const Client& host = clients[static_cast<size_t>(g.hostSlot)];
     g.game.name = host.name;
     g.game.address = host.address;
-    g.wire.clear();
-    g.game.appendTo(g.wire);
-    g.crc = g.wire.crc32();
+    g.listings.clear();
+}
+
+namespace {
+
+bool isLoopback(const std::string& address) {
+    return address.rfind("127.", 0) == 0 || address == "::1" || address.rfind("::ffff:127.", 0) == 0;
+}
+
+}  // namespace
+
+// A host that came over loopback runs on the lobby's machine: others reach
+// it where they reached the lobby, at the lobby's own address on the asker's
+// connection (itself a loopback one for an asker on this machine too).
+std::string LobbyServer::listedAddress(const ListedGame& g, int asker) const {
+    const Client& host = clients[static_cast<size_t>(g.hostSlot)];
+    const Client& c = clients[static_cast<size_t>(asker)];
+    if (!isLoopback(host.address) || c.localAddress.empty() || c.localAddress == "0.0.0.0") return host.address;
+    return c.localAddress;
 }
 
 }  // namespace lobby

@@ -56,6 +56,14 @@ bool readMisbehaviour(const std::string& list, Misbehaviour& m, std::string& err
     return any;
 }
 
+const char* const kValueOptions[] = {"--port", "--motd", "--motd-file", "--max-clients", "--game-timeout", "--misbehave"};
+
+bool takesValue(const std::string& name) {
+    for (const char* o : kValueOptions)
+        if (name == o) return true;
+    return false;
+}
+
 // One option with its value; false with the error text set.
 bool applyOption(const std::string& name, const std::string& value, LobbyOptions& o, std::string& err) {
     int seconds = 0;
@@ -99,11 +107,13 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         if (eq != std::string::npos) {
             value = name.substr(eq + 1);
             name = name.substr(0, eq);
-        } else if (name.rfind("--", 0) == 0 && i + 1 < args.size()) {
+        } else if (takesValue(name) && i + 1 < args.size()) {
             value = args[++i];
         } else {
             c.ok = false;
-            c.error = name.rfind("--", 0) == 0 ? name + " needs a value" : "unknown argument " + name + " (see --help)";
+            c.error = takesValue(name)              ? name + " needs a value"
+                      : name.rfind("--", 0) == 0 ? "unknown option " + name + " (see --help)"
+                                                 : "unknown argument " + name + " (see --help)";
             break;
         }
         c.ok = applyOption(name, value, c.options, c.error);

@@ -33,6 +33,11 @@ struct LobbyOptions {
     int floodPerSecond = 20;
     // A client whose unsent answers pile up past this is not reading: dropped.
     int maxUnsentBytes = 1 << 20;
+    // When a game is first listed the lobby connects back to its host's game
+    // port (0: it does not) and tells the host "EPRT" when that fails or takes
+    // longer than probeTimeoutMs.
+    int probePort = kGamePort;
+    int probeTimeoutMs = 3000;
     Misbehaviour misbehave;
 };
 

@@ -12,6 +12,8 @@ namespace lobby {
 
 constexpr const char* kGameVersion = "1.1.00";
 constexpr int kDefaultPort = 41135;
+// The port a hosting game takes its players on.
+constexpr int kGamePort = 41136;
 
 // Cuts the tag off the front; false when the message is shorter than a tag.
 bool takeTag(CvBytes& message, std::string& tag);

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 #include <ctime>
 #include <iostream>
 
-#include "platform/threads.h"
 
 namespace lobby {
 
@@ -13,12 +13,13 @@ namespace {
 
 // A client may be slow to send; it is not let to hold up the pass.
 constexpr int kMessagesPerPass = 8;
-// With 200 idle clients, polling every slot costs the server thread about
-// 0.15 of a core at a 2 ms rest and 0.09 at 5 ms; an answer waits at most
-// the rest longer.
-constexpr int kIdlePauseMs = 5;
-// Long enough for the last words before a close to leave.
+// The longest wait between passes when nothing is due: the engine wakes the
+// server for whatever clients do.
+constexpr int kLongestRestMs = 1000;
+// Long enough for the last words before a close to leave; while they do, and
+// while a host's port is being tried, the server looks this often.
 constexpr int kCloseWaitMs = 1000;
+constexpr int kPendingLookMs = 10;
 
 std::string duration(int ms) {
     return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
@@ -58,8 +59,20 @@ bool LobbyServer::start() {
 
 void LobbyServer::run(const std::atomic<bool>& stop) {
     while (!stop.load()) {
-        if (!step()) qv::thread::sleepMs(kIdlePauseMs);
+        if (!step()) engine.waitForActivity(restMs(nowMs()));
     }
+}
+
+int LobbyServer::restMs(int64_t now) const {
+    int64_t due = now + kLongestRestMs;
+    if (!probes.empty()) due = std::min(due, now + kPendingLookMs);
+    for (const Client& c : clients) {
+        if (!c.present) continue;
+        if (c.closing) due = std::min(due, now + kPendingLookMs);
+        if (!c.loggedIn) due = std::min(due, c.connectedMs + options.loginTimeoutMs + 1);
+    }
+    for (const ListedGame& g : games) due = std::min(due, g.updatedMs + options.gameTimeoutMs + 1);
+    return static_cast<int>(std::max<int64_t>(1, due - now));
 }
 
 bool LobbyServer::step() {
@@ -87,6 +100,7 @@ bool LobbyServer::step() {
         }
     }
     dropQuietGames(now);
+    checkPorts(now);
     return busy;
 }
 
@@ -99,6 +113,7 @@ void LobbyServer::takeNewClient(int slot, int64_t now) {
     }
     c.present = true;
     c.address = engine.getRemoteAddr(slot);
+    c.localAddress = engine.getLocalAddr(slot);
     c.order = ++arrivals;
     c.connectedMs = now;
     c.gate.reset(options.floodBurst, now);
@@ -190,10 +205,43 @@ std::vector<std::string> LobbyServer::lobbyPlayers() const {
     return names;
 }
 
-std::vector<ListedRef> LobbyServer::listedGames() const {
+std::vector<ListedRef> LobbyServer::listedGames(int asker) {
     std::vector<ListedRef> refs;
-    for (const ListedGame& g : games) refs.push_back({&g.game.name, &g.wire, g.crc});
+    for (ListedGame& g : games) {
+        const std::string address = listedAddress(g, asker);
+        auto it = g.listings.find(address);
+        if (it == g.listings.end()) {
+            Listing l;
+            WireGame w = g.game;
+            w.address = address;
+            w.appendTo(l.wire);
+            l.crc = l.wire.crc32();
+            it = g.listings.emplace(address, std::move(l)).first;
+        }
+        refs.push_back({&g.game.name, &it->second.wire, it->second.crc});
+    }
     return refs;
+}
+
+void LobbyServer::checkPorts(int64_t now) {
+    for (size_t i = 0; i < probes.size();) {
+        Probe& p = probes[i];
+        const Client& host = clients[static_cast<size_t>(p.slot)];
+        const bool sameHost = host.present && host.order == p.order && !host.closing;
+        const PortProbe::Outcome outcome = sameHost ? p.probe->poll(now) : PortProbe::Outcome::Reached;
+        if (outcome == PortProbe::Outcome::Pending) {
+            ++i;
+            continue;
+        }
+        if (sameHost && outcome == PortProbe::Outcome::Reached) {
+            log("port check: " + who(p.slot) + ": game port " + std::to_string(options.probePort) + " reached");
+        } else if (sameHost) {
+            log("port check: " + who(p.slot) + ": game port " + std::to_string(options.probePort) +
+                " cannot be reached (" + p.probe->why() + "); told \"EPRT\"");
+            send(p.slot, tagged("EPRT"));
+        }
+        probes.erase(probes.begin() + static_cast<long>(i));
+    }
 }
 
 }  // namespace lobby

@@ -1,13 +1,15 @@
 // The lobby server: one engine of the connection library with a slot per
 // client, driven from one thread. Each pass takes new clients, reads a few
-// messages of every client, answers them and drops the listed games whose
-// host went quiet. A client that breaks the protocol is told nothing and
-// dropped; the others never wait for it.
+// messages of every client, answers them, checks that new hosts can be
+// reached and drops the listed games whose host went quiet; between passes
+// it waits for the engine's activity or the next thing due. A client that
+// breaks the protocol is told nothing and dropped; the others never wait for it.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "lobby/lobby_clients.h"
 #include "lobby/lobby_options.h"
 #include "lobby/lobby_protocol.h"
+#include "lobby/port_probe.h"
 
 namespace lobby {
 
@@ -35,8 +38,11 @@ public:
 
     // One pass; true when anything came or went.
     bool step();
-    // Passes until stop is set, resting a little when nothing happens.
+    // Passes until stop is set, waiting while nothing happens.
     void run(const std::atomic<bool>& stop);
+    // Ends run's wait, so that it sees stop at once; any thread (and a
+    // signal handler) may call it.
+    void wake() { engine.wakeWaiter(); }
 
 private:
     // Feeds the handlers messages without sockets, for the fuzz target.
@@ -51,6 +57,9 @@ private:
     void finishClosing(int slot, int64_t now);
     void handle(int slot, CvBytes& message, int64_t now);
     void dropQuietGames(int64_t now);
+    void checkPorts(int64_t now);
+    // How long run may wait before something falls due.
+    int restMs(int64_t now) const;
 
     void onName(int slot, CvBytes& body, int64_t now);
     void onVersion(int slot, CvBytes& body, int64_t now);
@@ -71,17 +80,25 @@ private:
     void dropGameOf(int slot, const std::string& why);
     ListedGame* gameOf(int slot);
     void relist(ListedGame& g);
+    // The address the game is listed under for the asking client.
+    std::string listedAddress(const ListedGame& g, int asker) const;
 
     std::string who(int slot) const;
     bool nameTaken(const std::string& name, int except) const;
     std::vector<std::string> lobbyPlayers() const;
-    std::vector<ListedRef> listedGames() const;
+    std::vector<ListedRef> listedGames(int asker);
 
     LobbyOptions options;
     LogSink log;
     CorvelEngine engine;
     std::vector<Client> clients;
     std::vector<ListedGame> games;  // in the order they were first listed
+    struct Probe {
+        int slot;
+        uint64_t order;  // of the client it checks for
+        std::unique_ptr<PortProbe> probe;
+    };
+    std::vector<Probe> probes;
     uint64_t arrivals = 0;
     int badAnswers = 0;
     std::string errorText;

@@ -13,10 +13,13 @@ namespace {
 
 std::atomic<bool> stopRequested{false};
 std::atomic<int> stopSignal{0};
+std::atomic<lobby::LobbyServer*> running{nullptr};
 
 void onStopSignal(int sig) {
     stopSignal.store(sig);
     stopRequested.store(true);
+    // The server may be waiting for its clients: a write to its wake-up ends that.
+    if (lobby::LobbyServer* s = running.load()) s->wake();
 }
 
 void catchStopSignals() {
@@ -48,7 +51,9 @@ int main(int argc, char** argv) {
     {
         lobby::LobbyServer server(cl.options, lobby::stdoutLog());
         if (server.start()) {
+            running.store(&server);
             server.run(stopRequested);
+            running.store(nullptr);
             std::cout << "stopping: " << (stopSignal.load() == SIGINT ? "SIGINT" : "SIGTERM") << std::endl;
         } else {
             std::cerr << "quorvane-lobby: cannot listen on port " << cl.options.port << ": " << server.error()

@@ -85,6 +85,8 @@ ConnectStatus testConnect(Handle h, int& err);
 
 // kInvalidHandle with err == kWouldBlock when nobody is waiting.
 Handle acceptFrom(Handle listener, Address& peer, int& err);
+// The address of this end of a socket.
+bool localAddress(Handle h, Address& out, int& err);
 
 // One non-blocking transfer; -1 with err on failure. recvSome returns 0 when the
 // peer closed. Sending never raises SIGPIPE.

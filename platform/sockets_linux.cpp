@@ -232,6 +232,14 @@ ConnectStatus testConnect(Handle h, int& err) {
     return (p.revents & POLLOUT) ? ConnectStatus::Connected : ConnectStatus::Pending;
 }
 
+bool localAddress(Handle h, Address& out, int& err) {
+    sockaddr_storage own{};
+    socklen_t len = sizeof own;
+    if (!succeeded(::getsockname(h, reinterpret_cast<sockaddr*>(&own), &len), err)) return false;
+    takePeer(out, own, len, kStream);
+    return true;
+}
+
 Handle acceptFrom(Handle listener, Address& peer, int& err) {
     for (;;) {
         sockaddr_storage from{};

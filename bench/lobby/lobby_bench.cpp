@@ -5,12 +5,16 @@
 // answers carry keep markers for games it holds unchanged; every host sends
 // its game every 5 s, and one host a second changes its game. Measured: the
 // time from a client's "QLOB" to its "LOBD" (median, 99th percentile, worst),
-// and the CPU the server process used, under load and with everyone idle.
+// and the CPU the server process used, under load and with everyone idle;
+// then the server at rest with no clients at all, beside an ENet host in a
+// process of its own, serviced with a 5 ms wait as a game server's loop
+// does (the anchor, where libenet-dev is installed).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -23,6 +27,10 @@
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
+
+#ifdef QV_HAVE_ENET
+#include <enet/enet.h>
+#endif
 
 #include "CvConnect.h"
 #include "corvel/CorvelEngine.h"
@@ -74,32 +82,26 @@ void onTerm(int) { serverStop.store(true); }
     _exit(0);
 }
 
-// CPU seconds the process (or one of its threads, by its path) has used,
-// user and system.
-double cpuSeconds(const std::string& statPath) {
-    std::ifstream stat(statPath);
-    std::string line;
-    std::getline(stat, line);
-    const size_t close = line.rfind(')');
-    std::vector<std::string> f;
-    std::string field;
-    for (size_t i = close + 2; i <= line.size(); ++i) {
-        if (i == line.size() || line[i] == ' ') {
-            f.push_back(field);
-            field.clear();
-        } else {
-            field += line[i];
-        }
-    }
-    // utime and stime are fields 14 and 15 of the file, 12 and 13 after the name.
-    return (std::stod(f[11]) + std::stod(f[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
+// CPU seconds a thread has run, from the scheduler's own count in
+// nanoseconds: the clock ticks of /proc/PID/stat are too coarse for a server
+// at rest.
+double threadCpuSeconds(const std::string& taskPath) {
+    std::ifstream stat(taskPath + "/schedstat");
+    double ns = 0;
+    stat >> ns;
+    return ns / 1e9;
 }
 
-double cpuSeconds(pid_t pid) { return cpuSeconds("/proc/" + std::to_string(pid) + "/stat"); }
-// The server's own thread, which polls the slots; the rest are the
-// library's socket and listener threads.
+// The whole process: every thread it has now.
+double cpuSeconds(pid_t pid) {
+    double sum = 0;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& t : std::filesystem::directory_iterator(tasks)) sum += threadCpuSeconds(t.path().string());
+    return sum;
+}
+// The server's own thread; the rest are the library's socket and listener threads.
 double mainThreadCpuSeconds(pid_t pid) {
-    return cpuSeconds("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat");
+    return threadCpuSeconds("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid));
 }
 
 // A map with patches of terrain, as drawn maps have: it compresses as they do.
@@ -324,6 +326,59 @@ void BM_LobbyRefreshUnderLoad(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LobbyRefreshUnderLoad)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+constexpr int kRestMs = 5000;
+
+// The share of a core the child used over kRestMs, once it has settled.
+double restingCores(pid_t child) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const double cpu = cpuSeconds(child);
+    const auto t = Clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(kRestMs));
+    const double cores = (cpuSeconds(child) - cpu) / (msSince(t) / 1000.0);
+    kill(child, SIGTERM);
+    waitpid(child, nullptr, 0);
+    return cores;
+}
+
+void BM_LobbyAtRestWithoutClients(benchmark::State& state) {
+    for (auto _ : state) {
+        const int port = freePort();
+        const pid_t server = fork();
+        if (server == 0) serveInChild(port);
+        const double cores = restingCores(server);
+        state.SetIterationTime(kRestMs / 1000.0);
+        state.counters["server_percent"] = 100 * cores;
+    }
+}
+BENCHMARK(BM_LobbyAtRestWithoutClients)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+#ifdef QV_HAVE_ENET
+[[noreturn]] void enetHostInChild(int port) {
+    signal(SIGTERM, onTerm);
+    enet_initialize();
+    ENetAddress addr{};
+    addr.host = ENET_HOST_ANY;
+    addr.port = static_cast<enet_uint16>(port);
+    ENetHost* host = enet_host_create(&addr, 256, 1, 0, 0);
+    ENetEvent ev;
+    while (host != nullptr && !serverStop.load())
+        if (enet_host_service(host, &ev, 5) > 0 && ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
+    if (host != nullptr) enet_host_destroy(host);
+    _exit(0);
+}
+
+void BM_EnetHostAtRestWithoutClients(benchmark::State& state) {
+    for (auto _ : state) {
+        const pid_t host = fork();
+        if (host == 0) enetHostInChild(freePort());
+        const double cores = restingCores(host);
+        state.SetIterationTime(kRestMs / 1000.0);
+        state.counters["host_percent"] = 100 * cores;
+    }
+}
+BENCHMARK(BM_EnetHostAtRestWithoutClients)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+#endif
 
 }  // namespace
 

@@ -106,19 +106,19 @@ void CorvelEngine::yieldRule() {
 void CorvelEngine::run(unsigned slot, bool force) {
     CorvelFSM* fsm = fsms.at(slot);
     const int s = static_cast<int>(slot);
-    if (engine->isConnected(s)) {
-        if (engine->isNewClient(s)) {
-            pendingAccept[slot] = true;
-            fsm->resetFSM(cvlink::CVS_START_ACCEPT);
-        }
+    if (engine->isNewClient(s)) {
+        pendingAccept[slot] = true;
+        fsm->resetFSM(cvlink::CVS_START_ACCEPT);
+    }
+    // A connection the peer has closed is read to its end: whatever came
+    // before the close, its handshake included, is still the caller's.
+    if (engine->isConnected(s) || tools->hasUnread(s)) {
         if (!pendingAccept[slot] || force) {
-            if (!fsm->run()) {
-                fsm->halt();
-                engine->disconnectThread(s);
-            }
+            if (!fsm->run()) dropHandshake(s);
         }
-    } else {
+    } else if (!fsm->isHalted()) {
         fsm->halt();
+        engine->releaseClosed(s);
     }
     yieldRule();
 }
@@ -155,8 +155,10 @@ bool CorvelEngine::acceptClient(int slot) {
 void CorvelEngine::disableTCPListen() { engine->disableTCPListen(); }
 
 void CorvelEngine::dropHandshake(int slot) {
+    // What is still to be read of a connection we close is not wanted.
     fsms.at(static_cast<size_t>(slot))->halt();
     engine->disconnectThread(slot);
+    engine->releaseClosed(slot);
 }
 
 bool CorvelEngine::connectToHost(std::string host, int port) {
@@ -281,10 +283,24 @@ void CorvelEngine::modSendUDP(cvlink::ModuleTypes module, int slot, CvBytes& mes
 }
 
 void CorvelEngine::disconnectHost(int slot) {
-    if (initialized) engine->disconnectThread(slot);
+    if (!initialized) return;
+    if (slot >= 0 && slot < maxConnections)
+        dropHandshake(slot);
+    else
+        engine->disconnectThread(slot);
 }
 
 std::string CorvelEngine::getRemoteAddr(int slot) { return engine->getRemoteAddr(slot); }
+
+std::string CorvelEngine::getLocalAddr(int slot) { return engine->getLocalAddr(slot); }
+
+void CorvelEngine::waitForActivity(int ms) {
+    if (initialized) engine->waitForActivity(ms);
+}
+
+void CorvelEngine::wakeWaiter() {
+    if (initialized) engine->wakeWaiter();
+}
 
 bool CorvelEngine::udpEnabled(int slot) { return initialized && fsms.at(static_cast<size_t>(slot))->getUDPEnabled(); }
 

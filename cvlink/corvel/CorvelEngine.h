@@ -51,6 +51,8 @@ public:
     int checkConnection(int& serverIndex);
     void cancelConnection();
 
+    // True while the connection is open, and after the peer closed it while
+    // messages it sent before are still to be read.
     bool isConnected(int slot);
     void sendTCP(int slot, CvBytes& message);
     void modSendTCP(cvlink::ModuleTypes module, int slot, CvBytes& message);
@@ -60,6 +62,13 @@ public:
     void modSendUDP(cvlink::ModuleTypes module, int slot, CvBytes& message);
     void disconnectHost(int slot);
     std::string getRemoteAddr(int slot);
+    // Our own address on the slot's connection.
+    std::string getLocalAddr(int slot);
+    // Waits until something may have happened on a slot (a connection came
+    // or went, bytes arrived) since the last wait, or ms milliseconds.
+    void waitForActivity(int ms);
+    // Ends a waitForActivity at once; any thread may call it.
+    void wakeWaiter();
     uint16_t getConnectionNum(int slot) const { return connectionNum.at(static_cast<size_t>(slot)); }
     bool udpEnabled(int slot);
     bool isCongested(int slot) const { return tools->isCongested(slot); }
@@ -79,7 +88,8 @@ private:
     int doHandshaking(int& serverIndex);
     void yieldRule();
     void countConnection(int slot);
-    // Ends the connection of a client handshake that failed or was given up.
+    // Ends a connection on our side: one whose handshake failed or was given
+    // up, or one the caller closes.
     void dropHandshake(int slot);
 
     std::vector<cvlink::CorvelFSM*> fsms;

@@ -35,6 +35,7 @@ public:
     bool run();
     void halt();
     bool getIsReady() const { return state == CVS_READY; }
+    bool isHalted() const { return state == CVS_HALTED; }
     bool doingHandshaking() const { return state == CVS_START_CONNECT; }
     CvBytes* getMessage(ModuleTypes module);
     bool getUDPEnabled() const { return udpEnabled; }

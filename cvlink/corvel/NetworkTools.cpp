@@ -98,6 +98,9 @@ void NetworkTools::updateCongestion() {
 CvBytes* NetworkTools::getMessage(int slot, ModuleTypes module, bool useUDP) {
     ConnectionBuffer* store = stores.at(static_cast<size_t>(slot));
     if (udpActive && useUDP) takeUDP();
+    // A stored message came before any byte still to be read: it goes first,
+    // without a look at the socket for each message of a batch.
+    if (CvBytes* m = store->getMessage(module)) return m;
     parseReceived(slot);
     return store->getMessage(module);
 }
@@ -150,6 +153,11 @@ void storeParsed(HeaderPro& parser, ConnectionBuffer& store, int which) {
             delete m;
         }
     }
+}
+
+bool NetworkTools::hasUnread(int slot) {
+    return engine->getUntakenBytes(slot) > 0 || parsers.at(static_cast<size_t>(slot))->pending() > 0 ||
+           stores.at(static_cast<size_t>(slot))->getStoredCount() > 0;
 }
 
 void NetworkTools::clearMessages(int slot) {

@@ -79,6 +79,9 @@ public:
     const ConnectionBuffer& storeOf(int slot) const { return *stores.at(static_cast<size_t>(slot)); }
     bool isCongested(int slot) const { return congested.at(static_cast<size_t>(slot)) != 0; }
     int getUnsentBytes(int slot) { return engine->getUnsentBytes(slot); }
+    // Whether anything received on the slot is still to be read: bytes the
+    // engine holds, bytes the parser has not been through, stored messages.
+    bool hasUnread(int slot);
 
     bool activateUDP(int port);
     void sendUDP(int slot, ModuleTypes module, CvBytes body, uint16_t port);

@@ -32,6 +32,18 @@ void error_box(const char* title, const netengine* e) {
     buffer_textout_centre_ex(normal, e ? e->getErrMsg() : "", 400, 230, kWhite, 1.0f);
 }
 
+// A lobby that could not be reached: which one was tried, and where it is set.
+std::string lobby_tried_line() { return "Lobby server tried: " + global.netlobby; }
+const char* const kLobbySettingLine = "(the netlobby setting in data/ostrel.ini)";
+
+void lobby_error_box() {
+    buffer_rectrounded(200, 190, 600, 290, makecol(255, 0, 0), 0.7f, 5);
+    buffer_textout_centre_ex(big, "Error connecting to server", 400, 200, kWhite, 1.0f);
+    buffer_textout_centre_ex(normal, net.lobbyengine ? net.lobbyengine->getErrMsg() : "", 400, 230, kWhite, 1.0f);
+    buffer_textout_centre_ex(normal, lobby_tried_line(), 400, 250, kWhite, 1.0f);
+    buffer_textout_centre_ex(normal, kLobbySettingLine, 400, 268, kWhite, 1.0f);
+}
+
 void init_cancel(_button& cancel) { cancel.init(360, 300, 80, 20, "Cancel", 0, kWhite); }
 
 // ---------------------------------------------------------------------------
@@ -75,6 +87,7 @@ void poll_server_connect(serverconnect_screen& s) {
     if (!s.startedconnect) {
         s.err = !lobby.connectToHost(global.netlobby, NET_LOBBY_PORT);
         s.startedconnect = true;
+        if (s.err) ostdebug(lobby_tried_line() + ": " + lobby.getErrMsg() + " " + kLobbySettingLine);
         if (s.err) return;
     }
     int server_index = -1;
@@ -82,6 +95,7 @@ void poll_server_connect(serverconnect_screen& s) {
     if (r < 0) {
         status_line("Connecting to server...");
         if (r != -1) s.err = true;
+        if (r != -1) ostdebug(lobby_tried_line() + ": " + lobby.getErrMsg() + " " + kLobbySettingLine);
         return;
     }
     status_line("Retrieving server data...");
@@ -94,7 +108,9 @@ void poll_server_connect(serverconnect_screen& s) {
 }
 
 void serverconnect_step(serverconnect_screen& s) {
-    if (s.err) {
+    if (s.err && s.startedconnect && !s.connected) {
+        lobby_error_box();
+    } else if (s.err) {
         error_box("Error connecting to server", net.lobbyengine);
     } else if (s.initialized && s.connected) {
         status_line("Retrieving data...");

@@ -240,9 +240,22 @@ TEST_F(NetScreens, NoServerShowsTheErrorUntilCancelled) {
     ASSERT_TRUE(until(net_serverconnect, [] { return shows("Error connecting to server"); }));
     for (int t = 0; t < 20; ++t) EXPECT_EQ(step(net_serverconnect), NET_FIRST);
     EXPECT_TRUE(shows("Error connecting to server"));
+    EXPECT_TRUE(shows("Lobby server tried: 127.0.0.1"));
+    EXPECT_TRUE(shows("(the netlobby setting in data/ostrel.ini)"));
     EXPECT_EQ(click_on(400, 310, net_serverconnect)[1], NET_QUIT);
     leave_ = nullptr;
     EXPECT_NE(net.lobbyengine, nullptr) << "Cancel does not destroy the engines";
+}
+
+TEST_F(NetScreens, ALobbyWhoseNameIsNotKnownIsNamedWithTheSettingThatNamesIt) {
+    global.netlobby = "no-such-lobby.invalid";
+    ASSERT_EQ(step(net_serverconnect), NET_FIRST);
+    leave_ = [this] { click_on(400, 310, net_serverconnect); };
+    ASSERT_TRUE(until(net_serverconnect, [] { return shows("Error connecting to server"); }));
+    EXPECT_TRUE(shows("Lobby server tried: no-such-lobby.invalid"));
+    EXPECT_TRUE(shows("(the netlobby setting in data/ostrel.ini)"));
+    EXPECT_EQ(click_on(400, 310, net_serverconnect)[1], NET_QUIT);
+    leave_ = nullptr;
 }
 
 TEST_F(NetScreens, ALostServerBeforeTheAnswersIsAnError) {

@@ -99,8 +99,16 @@ TEST(GlobalSettings, ByteOrderIsRightBeforeStartUp) { expectNetworkOrder("before
 
 }  // namespace
 
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
 #include "CvConnect.h"
+#include "corvel/CorvelEngine.h"
 #include "corvel/lowlevel/CvBytes.h"
+#include "engine_util.h"
+#include "listen_util.h"
 
 namespace {
 
@@ -126,11 +134,56 @@ TEST(CvConnect, LifeCycle) {
     EXPECT_EQ(CvConnect::getErrMsg(), "setIPVersion() must be called before startup()");
     EXPECT_EQ(cvlink::GlobalSettings::getIPVersion(), 4);
 
-    CvConnect::shutdown();  // waits its two seconds
+    CvConnect::shutdown();
     EXPECT_FALSE(qv::sock::isRunning());
     EXPECT_TRUE(CvConnect::setIPVersion(4)) << "stopped again, so set-up calls work";
     ASSERT_TRUE(CvConnect::startup());
     EXPECT_TRUE(qv::sock::isRunning());
+}
+
+double msSince(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
+TEST(CvConnect, ShutdownWaitsForTheLibrarysThreadsAndNoLonger) {
+    CvConnect::startup();
+    ASSERT_TRUE(qv::sock::isRunning());
+    ASSERT_EQ(NetworkEngine::runningThreads(), 0);
+    // Nothing to wait for: the exit is quick (a bound for a loaded machine,
+    // far from the two seconds a fixed wait took).
+    auto t0 = std::chrono::steady_clock::now();
+    CvConnect::shutdown();
+    EXPECT_LT(msSince(t0), 1000.0);
+    EXPECT_FALSE(qv::sock::isRunning());
+    ASSERT_TRUE(CvConnect::startup());
+
+    // Live connections whose engines go while the shutdown waits: their
+    // threads have all ended when the socket layer is cleaned up.
+    auto server = std::make_unique<CorvelEngine>();
+    auto client = std::make_unique<CorvelEngine>();
+    ASSERT_TRUE(server->initialize());
+    ASSERT_TRUE(client->initialize());
+    const int port = listenOnFreePort(*server);
+    ASSERT_GT(port, 0);
+    const Link l = connectEngines(*server, *client, port);
+    ASSERT_GE(l.clientSlot, 0);
+    ASSERT_GT(NetworkEngine::runningThreads(), 16);
+    std::atomic<int> left{-1};
+    std::thread watch([&] {
+        while (qv::sock::isRunning()) std::this_thread::yield();
+        left = NetworkEngine::runningThreads();
+    });
+    std::thread goer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        server.reset();
+        client.reset();
+    });
+    CvConnect::shutdown();
+    watch.join();
+    goer.join();
+    EXPECT_EQ(left.load(), 0);
+    EXPECT_EQ(NetworkEngine::runningThreads(), 0);
+    ASSERT_TRUE(CvConnect::startup());
 }
 
 }  // namespace

@@ -232,7 +232,7 @@ TEST(CvBytesCopy, CopiesAreIndependent) {
     EXPECT_EQ(contents(a), (Bytes{1, 2, 3}));
 }
 
-TEST(CvBytesCrc, MatchesZlib) {
+TEST(CvBytesCrc, ZlibsChecksumIsTheLibrarysOwn) {
     EXPECT_EQ(CvBytes().crc32(), 0u);
     EXPECT_EQ(CvBytes::reflect(0x01, 8), 0x80u);
     EXPECT_EQ(CvBytes::reflect(0xF0000001u, 32), 0x8000000Fu);
@@ -241,14 +241,20 @@ TEST(CvBytesCrc, MatchesZlib) {
     for (size_t n : {1, 2, 9, 255, 1024, 4097}) {
         SCOPED_TRACE(n);
         Bytes raw = randomBytes(n, static_cast<unsigned>(n));
-        uint32_t want = static_cast<uint32_t>(::crc32(0L, raw.data(), static_cast<uInt>(raw.size())));
+        const uint32_t want = CvBytes::crc32ByTable(raw.data(), raw.size());
         EXPECT_EQ(make(raw).crc32(), want);
+        EXPECT_EQ(static_cast<uint32_t>(::crc32(0L, raw.data(), static_cast<uInt>(raw.size()))), want);
     }
+    // A buffer read from the front starts where its bytes do.
+    CvBytes shifted = make(randomBytes(300, 5));
+    shifted.removeFront(17);
+    const Bytes rest = contents(shifted);
+    EXPECT_EQ(shifted.crc32(), CvBytes::crc32ByTable(rest.data(), rest.size()));
     CvBytes check;
     check.appendString("123456789");
     EXPECT_EQ(check.crc32(), 0xCBF43926u);
     CvBytes::crcInit();  // refilling gives the same table
-    EXPECT_EQ(check.crc32(), 0xCBF43926u);
+    EXPECT_EQ(CvBytes::crc32ByTable(check.bytes(), check.size()), 0xCBF43926u);
 }
 
 TEST(CvBytesCompression, RoundTrips) {

@@ -222,15 +222,17 @@ TEST_F(Engines, DisconnectAndReuseOfTheSlotAfterItsPause) {
     CorvelEngine& first = newClient();
     const Link a = join(first);
     ASSERT_EQ(a.serverSlot, 0);
-    CvBytes unread = cvText("never read");
-    first.sendTCP(a.clientSlot, unread);
+    CvBytes last = cvText("last words");
+    first.sendTCP(a.clientSlot, last);
     // The message has reached the server's side before the connection goes.
     ASSERT_TRUE(within2s([&] { return server->getUnsentBytes(0) == 0 && first.getUnsentBytes(a.clientSlot) == 0; }));
     first.disconnectHost(a.clientSlot);
-    ASSERT_TRUE(within2s([&] { return !server->isConnected(0); }));
     EXPECT_FALSE(first.isConnected(a.clientSlot));
     CvBytes got;
-    EXPECT_FALSE(server->getMessage(0, got)) << "a gone connection's messages are not handed out";
+    ASSERT_TRUE(waitMessage(*server, 0, got)) << "what came before the close is still read";
+    EXPECT_EQ(got.getAsString(), "last words");
+    ASSERT_TRUE(within2s([&] { return !server->isConnected(0); }));
+    EXPECT_FALSE(server->getMessage(0, got));
 
     const Link b = join(newClient());
     EXPECT_EQ(b.serverSlot, 1) << "slot 0 is still in its pause";

@@ -9,6 +9,9 @@ using lobby::WireGame;
 
 RunningLobby::RunningLobby(lobby::LobbyOptions options) {
     if (options.maxClients == lobby::LobbyOptions{}.maxClients) options.maxClients = 16;
+    // Nothing listens on the game port here: a test that wants the port
+    // check gives it a port of its own.
+    if (options.probePort == lobby::kGamePort) options.probePort = 0;
     port = onFreePort([&](int p) {
         options.port = p;
         server = std::make_unique<lobby::LobbyServer>(options, [this](const std::string& line) {
@@ -22,6 +25,7 @@ RunningLobby::RunningLobby(lobby::LobbyOptions options) {
 
 RunningLobby::~RunningLobby() {
     stop = true;
+    if (server) server->wake();
     if (thread.joinable()) thread.join();
 }
 
@@ -52,10 +56,10 @@ bool RunningLobby::loggedTimes(const std::string& text, size_t n) {
     });
 }
 
-LobbyPeer::LobbyPeer(int port) {
+LobbyPeer::LobbyPeer(int port, const std::string& host) {
     engine.setMaxConnections(1);
     engine.initialize();
-    if (!engine.connectToHost("127.0.0.1", port)) return;
+    if (!engine.connectToHost(host, port)) return;
     int index = -1;
     int result = -1;
     loopback::within(5000, [&] { return (result = engine.checkConnection(index)) != -1; });

@@ -39,7 +39,8 @@ private:
 // One game's lobby connection.
 class LobbyPeer {
 public:
-    explicit LobbyPeer(int port);
+    // Connects to the lobby at host (one of this machine's addresses).
+    explicit LobbyPeer(int port, const std::string& host = "127.0.0.1");
     bool ok() const { return slot >= 0; }
     void send(const std::string& tag, const std::string& body = "");
     void send(CvBytes message);

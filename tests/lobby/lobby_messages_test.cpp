@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "cvbytes_util.h"
+#include "engine_util.h"
 #include "lobby/lobby_protocol.h"
 #include "lobby_harness.h"
+#include "loopback.h"
 
 namespace {
 
@@ -135,17 +137,23 @@ TEST(LobbyMessages, ABadMessageDropsItsSenderAloneAndIsLogged) {
         {"more held games than can be listed", true, manyHeld(41), "holds 41 games, more than can be listed"},
         {"a game update that is no zlib stream", true, lobby::tagged("GUPD", "plain text"), "no zlib stream"},
         {"an empty game update", true, lobby::tagged("GUPD"), "no zlib stream"},
-        {"five players", true, brokenUpdate([](loopback::Bytes& b) { b[0] = 5; }), "no listed game"},
-        {"five seats", true, brokenUpdate([](loopback::Bytes& b) { b[1] = 5; }), "no listed game"},
-        {"a map 0 wide", true, brokenUpdate([](loopback::Bytes& b) { b[2] = 0; }), "no listed game"},
-        {"a map 51 high", true, brokenUpdate([](loopback::Bytes& b) { b[3] = 51; }), "no listed game"},
-        {"tiles cut short", true, brokenUpdate([](loopback::Bytes& b) { b.resize(10); }), "(10 bytes)"},
-        {"no address", true, brokenUpdate([](loopback::Bytes& b) { b.resize(b.size() - 10); }), "no listed game"},
+        {"five players", true, brokenUpdate([](loopback::Bytes& b) { b[0] = 5; }),
+         "no listed game (33 bytes): 5 players, at most 4"},
+        {"five seats", true, brokenUpdate([](loopback::Bytes& b) { b[1] = 5; }), "5 seats, at most 4"},
+        // Whole in every other way: the tables of a map 0 wide are empty.
+        {"a map 0 wide", true, gameUpdate(hostedGame("Isles", 1, 0, 2)), "a map of 0 x 2 tiles, 1 to 50 a side"},
+        {"a map 51 high", true, gameUpdate(hostedGame("Isles", 1, 1, 51)), "a map of 1 x 51 tiles"},
+        {"tiles cut short", true, brokenUpdate([](loopback::Bytes& b) { b.resize(10); }),
+         "(10 bytes): its tiles stop short"},
+        {"no address", true, brokenUpdate([](loopback::Bytes& b) { b.resize(b.size() - 10); }),
+         "its names stop short"},
         {"a name longer than what follows", true, brokenUpdate([](loopback::Bytes& b) { b[16] = 200; }),
-         "no listed game"},
-        {"a byte behind the game", true, brokenUpdate([](loopback::Bytes& b) { b.push_back(0); }), "no listed game"},
+         "its names stop short"},
+        {"a byte behind the game", true, brokenUpdate([](loopback::Bytes& b) { b.push_back(0); }),
+         "(34 bytes): 1 bytes after the game"},
         {"a game that inflates past any wire form", true,
-         brokenUpdate([](loopback::Bytes& b) { b.resize(100000, 0); }), "no listed game (100000 bytes)"},
+         brokenUpdate([](loopback::Bytes& b) { b.resize(100000, 0); }),
+         "no listed game (100000 bytes): longer than any listed game"},
     };
     size_t done = 0;
     for (const Refusal& r : table) {
@@ -173,6 +181,26 @@ TEST(LobbyMessages, AnotherVersionIsToldAndClosed) {
     EXPECT_EQ(old.nextText(), "TEXT This lobby is for Quorvane 1.1.00; your version is 1.0.99.");
     EXPECT_TRUE(old.closedWithin(3000));
     EXPECT_TRUE(lobbyd.logged("refused: \"Old\" from 127.0.0.1 (slot 0): version \"1.0.99\", this lobby is for 1.1.00"));
+}
+
+// A client that says its piece and closes at once, before the lobby has even
+// seen its handshake, is still heard to the end.
+TEST(LobbyMessages, AClientThatSpeaksAndClosesAtOnceIsStillHeard) {
+    RunningLobby lobbyd(tableOptions());
+    ASSERT_GT(lobbyd.port, 0);
+    auto message = [](const std::string& text) { return loopback::frame(0, loopback::text(text)); };
+    using loopback::operator+;
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        const std::string name = "Quick" + std::to_string(round);
+        {
+            loopback::RawPeer raw(lobbyd.port);
+            ASSERT_TRUE(raw.ok());
+            ASSERT_TRUE(raw.send(joinFrame() + message("NAME" + name) + message("CVER1.0.99")));
+        }
+        ASSERT_TRUE(lobbyd.logged("refused: \"" + name + "\" from 127.0.0.1")) << lobbyd.logText();
+        EXPECT_NE(lobbyd.lastLineWith("refused: \"" + name + "\"").find("version \"1.0.99\""), std::string::npos);
+    }
 }
 
 TEST(LobbyMessages, WhoConnectsAndLeavesIsLogged) {

@@ -1,5 +1,6 @@
 // The program around the server: its help, a port it cannot have, and a
 // clean end on SIGTERM and Ctrl+C.
+#include <chrono>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -99,7 +100,11 @@ TEST(LobbyProgram, AWrongArgumentIsSaid) {
         {{"--port", "70000"}, "--port needs a port number from 1 to 65535"},
         {{"--misbehave=loud"}, "unknown misbehaviour \"loud\""},
         {{"--motd-file", "/nonexistent/motd.txt"}, "cannot read the message of the day from /nonexistent/motd.txt"},
-        {{"--what"}, "--what needs a value"},
+        {{"--what"}, "unknown option --what (see --help)"},
+        {{"--port", "41135", "--bogus"}, "unknown option --bogus"},
+        {{"--bogus", "1"}, "unknown option --bogus"},
+        {{"--motd"}, "--motd needs a value"},
+        {{"extra"}, "unknown argument extra"},
     };
     for (const Case& c : table) {
         SCOPED_TRACE(c.said);
@@ -130,8 +135,12 @@ TEST(LobbyProgram, ServesUntilASignalEndsItCleanly) {
             EXPECT_EQ(peer.nextText(), "MOTD From the program");
             EXPECT_TRUE(p.says("connected: from 127.0.0.1 (slot 0)"));
         }
+        const auto asked = std::chrono::steady_clock::now();
         kill(p.pid, sig);
         EXPECT_EQ(p.exitWithin(10000), 0);
+        // Nothing to wait for at the end: well under the two seconds a fixed
+        // wait took (a bound for a loaded machine).
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count(), 1.5);
         EXPECT_NE(p.out.find(sig == SIGTERM ? "stopping: SIGTERM" : "stopping: SIGINT"), std::string::npos);
     }
 }

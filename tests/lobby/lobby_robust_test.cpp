@@ -60,15 +60,21 @@ TEST(LobbyRobust, AFlooderIsDroppedWhileOthersAreAnswered) {
     bystander.login("Calm");
     flooder.login("Loud");
     expectServed(bystander, "before");
+    const auto floodStart = std::chrono::steady_clock::now();
     for (int i = 0; i < 2000 && flooder.connected(); ++i) flooder.send("CHAT", "Loud: spam " + std::to_string(i));
     EXPECT_TRUE(flooder.closedWithin(3000));
     EXPECT_TRUE(lobbyd.logged("refused: \"Loud\" from 127.0.0.1 (slot 1): more than 20 messages a second"));
-    // What got through before the cut is at most the burst; then the answers come.
+    const double floodSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - floodStart).count();
+    // What got through before the cut is at most the burst and what the
+    // bucket refilled while the flood lasted; then the answers come.
     std::string tag;
     CvBytes body;
     int relayed = 0;
     while (bystander.next(tag, body, 300)) relayed += tag == "TEXT" ? 1 : 0;
-    EXPECT_LE(relayed, lobby::LobbyOptions{}.floodBurst);
+    const lobby::LobbyOptions o;
+    EXPECT_LE(relayed, o.floodBurst + static_cast<int>(o.floodPerSecond * floodSeconds) + 1);
+    EXPECT_GE(relayed, o.floodBurst - 2) << "the burst itself is let through";
     expectServed(bystander, "after");
 }
 

@@ -179,9 +179,12 @@ uint32_t CvBytes::reflect(uint32_t value, int bits) {
 }
 
 uint32_t CvBytes::crc32() const {
+    return static_cast<uint32_t>(::crc32(0L, bytes(), static_cast<uInt>(size())));
+}
+
+uint32_t CvBytes::crc32ByTable(const uint8_t* p, size_t count) {
     uint32_t reg = 0xFFFFFFFFu;
-    const uint8_t* p = bytes();
-    for (uint32_t i = 0; i < size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
         const uint32_t r = reflect(p[i], 8);
         reg = (reg << 8) ^ crcTable[((reg >> 24) ^ r) & 0xFFu];
     }

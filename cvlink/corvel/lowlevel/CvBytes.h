@@ -46,7 +46,10 @@ public:
         return pos >= 0 && static_cast<uint64_t>(pos) + count <= size();
     }
 
+    // zlib's CRC-32: the same polynomial and bit order as the table below.
     uint32_t crc32() const;
+    // The same checksum a byte at a time through the library's own table.
+    static uint32_t crc32ByTable(const uint8_t* data, size_t count);
 
     void appendByte(uint8_t b) { store.push_back(b); }
     void appendBytes(const uint8_t* bytes, uint32_t count);

@@ -1,6 +1,7 @@
 #include "corvel/lowlevel/NetworkEngine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 
 #include "corvel/lowlevel/CvTime.h"
@@ -25,6 +26,16 @@ constexpr int kCallerLookMs = 2;
 constexpr long kMaxReceiveKBps = 2097152;
 
 
+std::atomic<int> g_runningThreads{0};
+
+// Held by a thread function from its first line to its return.
+struct CountedRun {
+    CountedRun() = default;
+    CountedRun(const CountedRun&) = delete;
+    CountedRun& operator=(const CountedRun&) = delete;
+    ~CountedRun() { g_runningThreads.fetch_sub(1); }
+};
+
 cvlink::CV_P_THREADPARAM newParam(SharedMemory* memory, int value, const char* failText) {
     auto* p = new (std::nothrow) cvlink::CV_THREADPARAM();
     if (p == nullptr) GlobalSettings::handleError(failText);
@@ -41,15 +52,33 @@ void waitForWake(SharedMemory* sm, int slot, int ms) {
         GlobalSettings::handleError("NetworkEngine: waiting for a wake-up failed");
 }
 
-// The pause before a slot that served a connection can take the next one.
-// It is measured on the library's clock and cut short when the engine goes.
-void pauseBeforeReuse(SharedMemory* sm, int slot) {
+// The pause before a slot that served a connection can take the next one,
+// in which the calling thread takes what came before the close. A connection
+// that finished its handshake holds its slot through the whole pause; one
+// that never did, only until the calling thread is done with what it sent
+// (it may yet finish the handshake from those bytes). Measured on the
+// library's clock and cut short when the engine goes.
+void pauseBeforeReuse(SharedMemory* sm, int slot, bool untimed) {
     CvTime since;
     since.updateTime();
-    while (!sm->getKillThreads() && since.timeElapsed() < kReusePauseMs) waitForWake(sm, slot, kDeadlineLookMs);
+    while (!sm->getKillThreads() && since.timeElapsed() < kReusePauseMs) {
+        if (!untimed && !sm->getHandshakeDone(slot) && (!sm->everReceived(slot) || sm->isReleased(slot))) return;
+        waitForWake(sm, slot, kDeadlineLookMs);
+    }
 }
 
 }  // namespace
+
+int NetworkEngine::runningThreads() { return g_runningThreads.load(); }
+
+// Counted before it starts, so that a thread about to run is never missed.
+bool NetworkEngine::startCounted(qv::thread::ThreadHandle& handle, qv::thread::ThreadFunc fn, void* param) {
+    g_runningThreads.fetch_add(1);
+    int err = 0;
+    if (qv::thread::startThread(handle, fn, param, err)) return true;
+    g_runningThreads.fetch_sub(1);
+    return false;
+}
 
 NetworkEngine::NetworkEngine() : sharedMemory(new SharedMemory()), errMsg("AllOK") {}
 
@@ -148,8 +177,7 @@ bool NetworkEngine::initialize() {
     bool ok = true;
     for (int slot = 0; slot < n; ++slot) {
         auto* p = newParam(sharedMemory, slot, "NetworkEngine::initialize(): HeapAlloc CV_THREADPARAM");
-        int err = 0;
-        if (!qv::thread::startThread(socketThreads[slot], socketFunc, p, err)) {
+        if (!startCounted(socketThreads[slot], socketFunc, p)) {
             delete p;
             errMsg = "Couldn't create socket thread";
             ok = false;
@@ -173,8 +201,7 @@ bool NetworkEngine::enableTCPListen(int port) {
     }
     sharedMemory->setKillListener(false);
     auto* p = newParam(sharedMemory, port, "NetworkEngine::enableTCPListen(): HeapAlloc CV_THREADPARAM");
-    int err = 0;
-    if (!qv::thread::startThread(listenerThread, listenFunc, p, err)) {
+    if (!startCounted(listenerThread, listenFunc, p)) {
         delete p;
         errMsg = "Couldn't create a new thread.";
         return false;
@@ -275,22 +302,54 @@ void NetworkEngine::getData(int slot, CvBytes& out, uint32_t max) {
 
 bool NetworkEngine::isConnected(int slot) { return validSlot(slot) && !sharedMemory->theClientsNULL(slot); }
 
-bool NetworkEngine::isNewClient(int slot) { return isConnected(slot) && sharedMemory->getClientIsNew(slot); }
+bool NetworkEngine::isNewClient(int slot) {
+    return (isConnected(slot) || getUntakenBytes(slot) > 0) && sharedMemory->getClientIsNew(slot);
+}
+
+void NetworkEngine::releaseClosed(int slot) {
+    if (validSlot(slot)) sharedMemory->releaseClosed(slot);
+}
+
+int NetworkEngine::getUntakenBytes(int slot) { return validSlot(slot) ? sharedMemory->recvBufferGetSize(slot) : 0; }
 
 void NetworkEngine::disconnectThread(int slot) {
     if (isConnected(slot)) sharedMemory->disconnectThread(slot);
 }
 
 void NetworkEngine::setHandshakeDone(int slot) {
-    if (validSlot(slot)) sharedMemory->setHandshakeDone(slot);
+    // A handshake finished from the bytes of a connection that has closed
+    // marks it while its slot still holds it (it then keeps the slot through
+    // the pause, as any other that shook hands); once the slot has been
+    // cleaned the mark would pass to its next connection.
+    std::string remote, local;
+    if (validSlot(slot) && sharedMemory->getAddresses(slot, remote, local)) sharedMemory->setHandshakeDone(slot);
 }
 
 int NetworkEngine::getUnsentBytes(int slot) { return validSlot(slot) ? sharedMemory->sendBufferGetSize(slot) : -1; }
 
 std::string NetworkEngine::getRemoteAddr(int slot) {
-    std::string ip = "0.0.0.0";
-    if (validSlot(slot)) sharedMemory->getRemoteIP(slot, ip);
-    return ip;
+    std::string remote = "0.0.0.0", local;
+    if (validSlot(slot)) sharedMemory->getAddresses(slot, remote, local);
+    return remote;
+}
+
+std::string NetworkEngine::getLocalAddr(int slot) {
+    std::string remote, local = "0.0.0.0";
+    if (validSlot(slot)) sharedMemory->getAddresses(slot, remote, local);
+    return local;
+}
+
+void NetworkEngine::wakeWaiter() {
+    if (sharedMemory->getIsInitialized()) sharedMemory->signalActivity();
+}
+
+void NetworkEngine::waitForActivity(int ms) {
+    if (!sharedMemory->getIsInitialized()) return;
+    qv::sock::Readiness ready;
+    int err = 0;
+    if (!qv::sock::waitReady(qv::sock::kInvalidHandle, false, false, sharedMemory->activityWake(), ms, ready, err))
+        GlobalSettings::handleError("NetworkEngine::waitForActivity(): waiting failed");
+    qv::sock::clearWake(sharedMemory->activityWake());
 }
 
 int NetworkEngine::getRemotePort(int slot) {
@@ -348,6 +407,7 @@ void NetworkEngine::placeConnection(SharedMemory* sm, TCPSock* sock) {
 }
 
 unsigned NetworkEngine::listenFunc(void* param) {
+    const CountedRun counted;
     int port = 0;
     SharedMemory* sm = takeParam(param, "NetworkEngine::listenFunc(): got a NULL parameter", port);
     auto* listener = new cvlink::TCPListen();
@@ -399,6 +459,7 @@ struct Pass {
 }  // namespace
 
 unsigned NetworkEngine::socketFunc(void* param) {
+    const CountedRun counted;
     int slot = 0;
     SharedMemory* sm = takeParam(param, "NetworkEngine::socketFunc(): got a NULL parameter", slot);
     const int chunkSize = sm->getBufferSize();
@@ -491,14 +552,12 @@ unsigned NetworkEngine::socketFunc(void* param) {
                 GlobalSettings::handleError("NetworkEngine::socketFunc(): waiting failed");
         }
 
-        // Only a connection that finished its handshake holds its slot
-        // through the pause: one that never did gives it up at once.
-        const bool handshook = handshakeLimit == 0 || sm->getHandshakeDone(slot);
         sm->deleteTheClients(slot);
-        if (handshook) pauseBeforeReuse(sm, slot);
+        pauseBeforeReuse(sm, slot, handshakeLimit == 0);
         sm->sendBufferClearData(slot);
         sm->resetDisconnect(slot);
         sm->recvBufferClearData(slot);
+        sm->forgetAddresses(slot);
         sm->resetReceiveRate(slot);
         sm->takeTraffic(slot);
         sm->setClientIsNew(slot, true);

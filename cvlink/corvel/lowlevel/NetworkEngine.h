@@ -68,11 +68,28 @@ public:
     void getData(int slot, CvBytes& out, uint32_t max);
 
     bool isConnected(int slot);
+    // True once per connection, also for one that has closed while bytes it
+    // sent are still here to be taken.
     bool isNewClient(int slot);
+    // Bytes received on the slot and not yet taken with getData (0 for a
+    // slot out of range).
+    int getUntakenBytes(int slot);
+    // The calling thread is done with the slot's connection, which has closed
+    // or is being closed: one that never finished its handshake gives up its
+    // slot at once instead of after the pause.
+    void releaseClosed(int slot);
     void disconnectThread(int slot);
     void setHandshakeDone(int slot);
     int getUnsentBytes(int slot);
+    // The peer's address and ours on the slot's connection, kept after it
+    // closed until the caller is done with it; "0.0.0.0" when the slot has none.
     std::string getRemoteAddr(int slot);
+    std::string getLocalAddr(int slot);
+    // Waits until a connection has come or gone or bytes have arrived on any
+    // slot since the last wait, or ms milliseconds (negative: no limit).
+    void waitForActivity(int ms);
+    // Ends a waitForActivity at once; any thread may call it.
+    void wakeWaiter();
     int getRemotePort(int slot);
     int getMaxConnections() const { return sharedMemory->getMaxConnections(); }
     std::string getErrMsg() const { return errMsg; }
@@ -84,8 +101,13 @@ public:
 
     static unsigned listenFunc(void* param);
     static unsigned socketFunc(void* param);
+    // The library's threads of every engine that have started and not yet
+    // ended: what the socket layer's shutdown waits for.
+    static int runningThreads();
 
 private:
+    // Starts a thread counted in runningThreads until its function returns.
+    static bool startCounted(qv::thread::ThreadHandle& handle, qv::thread::ThreadFunc fn, void* param);
     bool validSlot(int slot) const;
     bool setupAllowed(const char* text);
     static cvlink::SharedMemory* takeParam(void* param, const char* nullText, int& value);

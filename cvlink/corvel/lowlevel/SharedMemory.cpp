@@ -44,11 +44,13 @@ SharedMemory::SharedMemory()
       isInitialized(false),
       killListener(false) {
     listenWake = newWake();
+    activity = newWake();
 }
 
 SharedMemory::~SharedMemory() {
     clearVectors();
     closeWake(listenWake);
+    closeWake(activity);
 }
 
 void SharedMemory::wakeAllSlots() const {
@@ -67,11 +69,15 @@ void SharedMemory::initialize() {
     disconnectFlag.assign(n, false);
     handshakeDone.assign(n, false);
     theClients.assign(n, nullptr);
+    remoteIPs.assign(n, std::string());
+    localIPs.assign(n, std::string());
     connectedAt.assign(n, CvTime());
     windows.assign(n, ReceiveWindow{});
     directChunk.assign(n, std::vector<unsigned char>());
     traffic.reset(new std::atomic<bool>[n]());
     callerReading.reset(new std::atomic<bool>[n]());
+    received.reset(new std::atomic<bool>[n]());
+    released.reset(new std::atomic<bool>[n]());
     for (size_t i = 0; i < n; ++i) {
         recvMutex.push_back(new CvMutex());
         threadMutex.push_back(new CvMutex());
@@ -91,6 +97,8 @@ void SharedMemory::clearVectors() {
     deleteAll(disconnectMutex);
     deleteAll(recvMutex);
     deleteAll(theClients);
+    remoteIPs.clear();
+    localIPs.clear();
     deleteAll(recvBuffer);
     deleteAll(sendBuffer);
     connectedAt.clear();
@@ -98,6 +106,8 @@ void SharedMemory::clearVectors() {
     directChunk.clear();
     traffic.reset();
     callerReading.reset();
+    received.reset();
+    released.reset();
     for (qv::sock::Handle h : slotWakes) closeWake(h);
     slotWakes.clear();
     threadAvailable.clear();
@@ -136,8 +146,13 @@ bool SharedMemory::peekThreadAvailable(int slot) {
 void SharedMemory::setTheClients(int slot, TCPSock* sock) {
     CvLock lock(*socketMutex.at(slot));
     theClients.at(slot) = sock;
+    remoteIPs[slot] = sock ? sock->getRemoteIP() : std::string();
+    localIPs[slot] = sock ? sock->getLocalIP() : std::string();
+    received[static_cast<size_t>(slot)].store(false);
+    released[static_cast<size_t>(slot)].store(false);
     connectedAt[slot].updateTime();
     wakeSlot(slot);
+    signalActivity();
 }
 
 uint32_t SharedMemory::connectedFor(int slot) {
@@ -154,6 +169,7 @@ void SharedMemory::deleteTheClients(int slot) {
     CvLock lock(*socketMutex.at(slot));
     delete theClients.at(slot);
     theClients[slot] = nullptr;
+    signalActivity();
 }
 
 bool SharedMemory::connectionIsOpen(int slot) {
@@ -173,6 +189,21 @@ bool SharedMemory::getRemoteIP(int slot, std::string& out) {
     if (s == nullptr) return false;
     out = s->getRemoteIP();
     return true;
+}
+
+bool SharedMemory::getAddresses(int slot, std::string& remote, std::string& local) {
+    CvLock lock(*socketMutex.at(slot));
+    if (remoteIPs.at(slot).empty()) return false;
+    if (theClients[slot] == nullptr && released[static_cast<size_t>(slot)].load()) return false;
+    remote = remoteIPs[slot];
+    local = localIPs[slot];
+    return true;
+}
+
+void SharedMemory::forgetAddresses(int slot) {
+    CvLock lock(*socketMutex.at(slot));
+    remoteIPs.at(slot).clear();
+    localIPs.at(slot).clear();
 }
 
 bool SharedMemory::getRemotePort(int slot, int& out) {
@@ -275,6 +306,8 @@ int SharedMemory::receiveToBuffer(int slot, unsigned char* chunk) {
     if (n > 0) {
         w.received += static_cast<unsigned long>(n);
         recvBufferAddData(slot, chunk, n);
+        received[static_cast<size_t>(slot)].store(true);
+        signalActivity();
     }
     return n;
 }
@@ -304,10 +337,16 @@ int SharedMemory::receiveAtOnce(int slot, CvBytes* out, uint32_t limit) {
         w.received += static_cast<unsigned long>(n);
         out->appendBytes(chunk.data(), static_cast<uint32_t>(n));
         noteTraffic(slot);
+        received[static_cast<size_t>(slot)].store(true);
     } else if (n == CV_NOTOPEN) {
         wakeSlot(slot);  // the peer closed: its thread ends the connection now
     }
     return n;
+}
+
+void SharedMemory::releaseClosed(int slot) {
+    released[static_cast<size_t>(slot)].store(true);
+    wakeSlot(slot);
 }
 
 void SharedMemory::resetReceiveRate(int slot) {

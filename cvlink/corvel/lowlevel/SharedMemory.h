@@ -72,6 +72,10 @@ public:
     void wakeAllSlots() const;
     qv::sock::Handle listenerWake() const { return listenWake; }
     void wakeListener() const { qv::sock::signalWake(listenWake); }
+    // The calling thread's: signalled when a connection comes or goes and
+    // when bytes arrive, so that it can wait instead of asking every slot.
+    qv::sock::Handle activityWake() const { return activity; }
+    void signalActivity() const { qv::sock::signalWake(activity); }
 
     // Flags polled without a lock.
     CVThreadStatus getTcpListenerStatus() const { return tcpListenerStatus.load(); }
@@ -103,6 +107,11 @@ public:
     // The slot's socket handle, for its own thread to wait on.
     qv::sock::Handle socketHandle(int slot);
     bool getRemoteIP(int slot, std::string& out);
+    // Both ends' addresses of the slot's connection, as they were when it
+    // took its socket: kept after it closed until the calling thread has
+    // released it (or forgetAddresses, for the next one). False otherwise.
+    bool getAddresses(int slot, std::string& remote, std::string& local);
+    void forgetAddresses(int slot);
     bool getRemotePort(int slot, int& out);
     int sendMessage(int slot, unsigned char* data, int len);
     int recvMessage(int slot, unsigned char* chunk, unsigned long received);
@@ -123,6 +132,11 @@ public:
     // Whether the calling thread has looked at the socket itself since the
     // slot's thread last asked: while it does, the thread leaves the reading to it.
     bool takeCallerReading(int slot);
+    // Whether any byte has come on the slot's connection, to either thread.
+    bool everReceived(int slot) const { return received[static_cast<size_t>(slot)].load(); }
+    // The calling thread is done with the slot's closed connection.
+    void releaseClosed(int slot);
+    bool isReleased(int slot) const { return released[static_cast<size_t>(slot)].load(); }
 
     // bufferMutex
     int recvBufferGetSize(int slot);
@@ -182,6 +196,8 @@ private:
     std::vector<char> threadAvailable;
     std::vector<CvMutex*> socketMutex;
     std::vector<TCPSock*> theClients;
+    std::vector<std::string> remoteIPs;
+    std::vector<std::string> localIPs;
     std::vector<CvTime> connectedAt;
     std::vector<CvMutex*> bufferMutex;
     std::vector<CvBytes*> recvBuffer;
@@ -195,8 +211,11 @@ private:
     std::vector<std::vector<unsigned char>> directChunk;
     std::unique_ptr<std::atomic<bool>[]> traffic;
     std::unique_ptr<std::atomic<bool>[]> callerReading;
+    std::unique_ptr<std::atomic<bool>[]> received;
+    std::unique_ptr<std::atomic<bool>[]> released;
     std::vector<qv::sock::Handle> slotWakes;
     qv::sock::Handle listenWake;
+    qv::sock::Handle activity;
     CvMutex listenMutex;
     std::string listenErr;
     std::atomic<CVThreadStatus> tcpListenerStatus;

@@ -68,6 +68,16 @@ bool TCPSock::getAddrAndPort(const qv::sock::Address& addr, std::string& ip, int
     return getNameAndPort(rc, host, service, ip, port, err);
 }
 
+std::string TCPSock::getLocalIP() const {
+    qv::sock::Address own;
+    int err = 0;
+    std::string ip, service;
+    if (sock == qv::sock::kInvalidHandle || !qv::sock::localAddress(sock, own, err) ||
+        qv::sock::numericName(own, ip, service) != 0)
+        return "0.0.0.0";
+    return ip;
+}
+
 bool TCPSock::connectToHost(const std::string& host, int port) {
     remotePort = port;
     remoteIP = host;

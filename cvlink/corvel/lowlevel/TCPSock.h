@@ -33,6 +33,8 @@ public:
     qv::sock::Handle handle() const { return sock; }
 
     std::string getRemoteIP() const { return remoteIP; }
+    // This end's address of the connection; "0.0.0.0" when it has none.
+    std::string getLocalIP() const;
     int getRemotePort() const { return remotePort; }
     std::string getErrMsg() const { return errMsg; }
 
