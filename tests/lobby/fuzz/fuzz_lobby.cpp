@@ -50,7 +50,7 @@ public:
 
 private:
     // Every listed game belongs to a present client, at most one each, and
-    // its wire form reads back whole.
+    // each of its wire forms reads back whole.
     void check() const {
         std::vector<bool> hosting(kSlots, false);
         for (const ListedGame& g : server.games) {
@@ -58,9 +58,11 @@ private:
                 hosting[size_t(g.hostSlot)])
                 std::abort();
             hosting[size_t(g.hostSlot)] = true;
-            WireReader in(g.wire);
-            WireGame back;
-            if (!back.readFrom(in) || !in.atEnd() || g.wire.crc32() != g.crc) std::abort();
+            for (const auto& [address, listing] : g.listings) {
+                WireReader in(listing.wire);
+                WireGame back;
+                if (!back.readFrom(in) || !in.atEnd() || listing.wire.crc32() != listing.crc) std::abort();
+            }
         }
         for (const std::string& name : server.lobbyPlayers())
             if (name.empty() || name.size() > kMaxNameLength) std::abort();
