@@ -299,7 +299,9 @@ void Bitmap::CopyFromScreen(int x, int y) {
     }
     if (!gl()) return;
     flushBatch();
-    glBindFramebuffer(GL_FRAMEBUFFER, K().screenFbo);
+    Bitmap* target = K().target;
+    K().target = nullptr;
+    bindTarget();
     std::vector<uint32_t> px(size_t(w_) * h_, 0xff000000u);
     // Only the part that lies on the screen; the rest stays black.
     int x0 = std::max(0, x), y0 = std::max(0, y);
@@ -314,6 +316,7 @@ void Bitmap::CopyFromScreen(int x, int y) {
     for (auto& p : px) p |= 0xff000000u;
     pixels_ = std::move(px);
     dirty_ = true;
+    K().target = target;
     bindTarget();
 }
 
