@@ -66,6 +66,10 @@ public:
     Bitmap& operator=(const Bitmap&) = delete;
 
     bool Load(const char* file, int flags = 0);  // false (and logged) when unreadable
+    // Starts decoding these picture files on worker threads; a later Load of
+    // one of them takes its decoded pixels (waiting for them) instead of
+    // reading the file itself. Loads and their log lines stay where they are.
+    static void Prefetch(const std::vector<std::string>& files);
     bool IsValid() const { return w_ > 0 && h_ > 0; }
     int Width() const { return w_; }
     int Height() const { return h_; }

@@ -4,7 +4,11 @@
 #include <png.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
 
 namespace ol {
 
@@ -183,11 +187,102 @@ void Bitmap::SetPixels(int w, int h, std::vector<uint32_t> px) {
     dirty_ = true;
 }
 
+namespace {
+// Pictures decoded ahead on worker threads, by file name, each taken once.
+class Prefetcher {
+public:
+    void start(const std::vector<std::string>& files) {
+        finish();
+        std::lock_guard<std::mutex> hold(lock_);
+        items_.assign(files.size(), Item());
+        names_.clear();
+        for (size_t i = 0; i < files.size(); ++i) {
+            items_[i].file = files[i];
+            names_.emplace(files[i], i);
+        }
+        next_ = 0;
+        const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+        const size_t workers = std::min<size_t>(files.size(), std::min(8u, cores - 1));
+        for (size_t i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
+    }
+    // The decoded pixels of file when it was prefetched; false leaves the file to the caller.
+    bool take(const char* file, int& w, int& h, std::vector<uint32_t>& px) {
+        std::unique_lock<std::mutex> hold(lock_);
+        auto it = names_.find(file);
+        if (it == names_.end()) return false;
+        Item& item = items_[it->second];
+        names_.erase(it);
+        done_.wait(hold, [&] { return item.ready; });
+        const bool ok = item.ok;
+        w = item.w;
+        h = item.h;
+        px = std::move(item.px);
+        const bool last = names_.empty();
+        hold.unlock();
+        if (last) finish();
+        return ok;
+    }
+    ~Prefetcher() { finish(); }
+
+private:
+    struct Item {
+        std::string file;
+        bool ready = false, ok = false;
+        int w = 0, h = 0;
+        std::vector<uint32_t> px;
+    };
+    void work() {
+        for (;;) {
+            std::string file;
+            size_t i;
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                if (next_ >= items_.size()) return;
+                i = next_++;
+                file = items_[i].file;
+            }
+            Item got;
+            std::string why;
+            got.ok = readPng(file.c_str(), got.w, got.h, got.px, why);
+            std::lock_guard<std::mutex> hold(lock_);
+            items_[i].ok = got.ok;
+            items_[i].w = got.w;
+            items_[i].h = got.h;
+            items_[i].px = std::move(got.px);
+            items_[i].ready = true;
+            done_.notify_all();
+        }
+    }
+    void finish() {
+        for (std::thread& t : workers_) t.join();
+        workers_.clear();
+    }
+    std::mutex lock_;
+    std::condition_variable done_;
+    std::vector<Item> items_;
+    std::unordered_map<std::string, size_t> names_;
+    size_t next_ = 0;
+    std::vector<std::thread> workers_;
+};
+
+Prefetcher& prefetcher() {
+    static Prefetcher p;
+    return p;
+}
+}  // namespace
+
+void Bitmap::Prefetch(const std::vector<std::string>& files) { prefetcher().start(files); }
+
 bool Bitmap::Load(const char* file, int) {
     Destroy(false);
     int w = 0, h = 0;
     std::vector<uint32_t> px;
     std::string why;
+    // A prefetched file that didn't decode is read again here, for its log line.
+    if (file && prefetcher().take(file, w, h, px)) {
+        SetPixels(w, h, std::move(px));
+        return true;
+    }
     if (!file || !readPng(file, w, h, px, why)) {
         Log(std::string("Couldn't load the bitmap ") + (file ? file : "(null)") + ": " + why);
         return false;
@@ -299,7 +394,9 @@ void Bitmap::CopyFromScreen(int x, int y) {
     }
     if (!gl()) return;
     flushBatch();
-    glBindFramebuffer(GL_FRAMEBUFFER, K().screenFbo);
+    Bitmap* target = K().target;
+    K().target = nullptr;
+    bindTarget();
     std::vector<uint32_t> px(size_t(w_) * h_, 0xff000000u);
     // Only the part that lies on the screen; the rest stays black.
     int x0 = std::max(0, x), y0 = std::max(0, y);
@@ -314,6 +411,7 @@ void Bitmap::CopyFromScreen(int x, int y) {
     for (auto& p : px) p |= 0xff000000u;
     pixels_ = std::move(px);
     dirty_ = true;
+    K().target = target;
     bindTarget();
 }
 

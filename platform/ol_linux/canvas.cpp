@@ -16,6 +16,9 @@ void Canvas::Fill(const Rgba& col, int mode) {
     }
     if (!gl()) return;
     flushBatch();
+    // A fill of the whole screen needs nothing of the shown frame.
+    if (!K().target && !K().clipOn && K().writeMode == COLOR_AND_ALPHA) K().backStale = false;
+    drawing();
     glClearColor(col.r, col.g, col.b, col.a);
     glClear(GL_COLOR_BUFFER_BIT);
 }
@@ -31,13 +34,9 @@ void Canvas::Refresh() {
         BitmapGl::readBack(*K().target);
         return;
     }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, K().screenFbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glDisable(GL_SCISSOR_TEST);
-    glBlitFramebuffer(0, 0, K().screenW, K().screenH, 0, K().screenH, K().screenW, 0, GL_COLOR_BUFFER_BIT,
-                      GL_NEAREST);
+    drawing();  // presenting twice shows the same frame twice
     allegro_gl_flip();
-    glBindFramebuffer(GL_FRAMEBUFFER, K().screenFbo);
+    K().backStale = true;
 }
 
 void Canvas::SetTo(Bitmap& target) {
@@ -75,15 +74,17 @@ void Canvas::SetClipping(int x, int y, int w, int h) {
     }
     if (!gl()) return;
     flushBatch();
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(x, y, std::max(0, w), std::max(0, h));
+    K().clipOn = true;
+    K().clipX = x; K().clipY = y; K().clipW = w; K().clipH = h;
+    applyScissor();
 }
 
 void Canvas::DisableClipping() {
     if (K().recording) return record(call(DrawCall::UNCLIP));
     if (!gl()) return;
     flushBatch();
-    glDisable(GL_SCISSOR_TEST);
+    K().clipOn = false;
+    applyScissor();
 }
 
 bool Canvas::Save(const char* filename) {
@@ -95,8 +96,11 @@ bool Canvas::Save(const char* filename) {
         record(c);
     } else if (gl()) {
         flushBatch();
-        glBindFramebuffer(GL_FRAMEBUFFER, K().screenFbo);
+        Bitmap* target = K().target;
+        K().target = nullptr;
+        bindTarget();
         readFramebuffer(0, 0, w, h, px.data());
+        K().target = target;
         bindTarget();
     } else {
         return false;

@@ -31,8 +31,14 @@ struct KitState {
     bool screenUp = false;  // a GL context exists
     std::function<bool(int, int, bool)> gate;
     int screenW = 800, screenH = 600;
-    GLuint screenFbo = 0, screenTex = 0;
+    // The screen is drawn straight into the window's back buffer. Unless the
+    // swap copies, presenting leaves that buffer undefined and the shown frame
+    // only in the front one: until the next full fill, drawing copies it back.
+    bool backStale = false;
+    bool swapKeepsBack = false;  // presenting copies, and the back buffer keeps the frame
     Bitmap* target = nullptr;  // null: the screen
+    bool clipOn = false;
+    int clipX = 0, clipY = 0, clipW = 0, clipH = 0;  // y from the top of the target
     bool ortho = false;
     int orthoW = 800, orthoH = 600;
     int blender = ALPHA_BLENDER;
@@ -57,6 +63,14 @@ DrawCall call(DrawCall::Op op, const void* obj = nullptr);
 bool gl();
 
 void targetSize(int& w, int& h);
+// Before anything is drawn on the current target: the screen's back buffer
+// holds the shown frame again.
+void drawing();
+// flushBatch() and drawing(): false when nothing draws.
+bool beginShape();
+// Whether presenting leaves the back buffer as it was: two swaps, looked at.
+bool swapKeepsBackBuffer();
+void applyScissor();
 void applyProjection();
 void applyBlender();
 void applyWriteMode();
@@ -64,6 +78,7 @@ void bindTarget();
 void color(const Rgba& c);
 GLuint makeTexture(int w, int h, const void* pixels);
 void setupCombiners();
+// Rows from the top of the target, the screen's included.
 void readFramebuffer(int x, int y, int w, int h, uint32_t* out);
 // A place for a w x h picture (with a clear border) on a shared page.
 bool atlasPlace(int w, int h, int& page, int& ax, int& ay);
@@ -81,6 +96,7 @@ Quad rotatedQuad(float cx, float cy, float w, float h, float angle);
 // and why a display can't be used ("" when it can).
 unsigned long allegroWindow();
 unsigned long glWindow();  // the drawable of the current GL context
+void (*glProc(const char* name))();  // a GL function of the current driver, or null
 void untitleWindow(unsigned long window);
 std::string whyNoDisplay();
 

@@ -73,14 +73,10 @@ bool Setup::SetupScreen(int w, int h, bool fullscreen, int colorDepth, int zDept
     K().screenW = w;
     K().screenH = h;
     K().screenUp = true;
-    K().screenTex = makeTexture(w, h, nullptr);
-    glGenFramebuffers(1, &K().screenFbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, K().screenFbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, K().screenTex, 0);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        ShutdownScreen();
-        return refuse("Couldn't make the off-screen frame");
-    }
+    K().backStale = false;
+    K().clipOn = false;  // a new context clips nothing
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    K().swapKeepsBack = swapKeepsBackBuffer();
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_LIGHTING);
@@ -102,15 +98,12 @@ void Setup::ShutdownScreen() {
     if (!K().screenUp) return;
     if (!K().recording) {
         flushBatch();
-        if (K().screenFbo) glDeleteFramebuffers(1, &K().screenFbo);
-        if (K().screenTex) glDeleteTextures(1, &K().screenTex);
         for (AtlasPage& p : K().pages) glDeleteTextures(1, &p.tex);
         if (K().ramp) glDeleteTextures(1, &K().ramp);
     }
     K().pages.clear();
     K().ramp = 0;
     ++K().gen;
-    K().screenFbo = K().screenTex = 0;
     K().target = nullptr;
     K().screenUp = false;
 }

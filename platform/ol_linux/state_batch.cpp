@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace ol {
 
@@ -48,15 +49,46 @@ void targetSize(int& w, int& h) {
     }
 }
 
-// Memory row 0 of every framebuffer is the top of the picture; the screen is
-// flipped once when it is presented.
+// Memory row 0 of every framebuffer is the top of the picture. The window's
+// row 0 is its bottom for GL: with the clip origin at the upper left it is
+// drawn with the very transform and rules of a bitmap's framebuffer, so the
+// same calls give the same pixels on both. Without clip control the screen's
+// projection is turned over instead, which may round a few pixels otherwise.
 namespace {
-void loadProjection(float w, float h) {
+using ClipControlFn = void (*)(GLenum, GLenum);
+// The clip control values, which older GL headers lack.
+constexpr GLenum kLowerLeft = 0x8CA1, kUpperLeft = 0x8CA2, kNegativeOneToOne = 0x935E;
+// Asked once a context exists; drivers hand out entry points they lack, so the
+// extension is looked for too.
+ClipControlFn clipControl() {
+    static ClipControlFn f = [] {
+        const char* ext = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+        const bool has = ext && std::strstr(ext, "GL_ARB_clip_control");
+        return has ? reinterpret_cast<ClipControlFn>(glProc("glClipControl")) : nullptr;
+    }();
+    return f;
+}
+
+void loadProjection(float w, float h, bool window) {
+    const bool flip = window && !clipControl();
+    if (clipControl()) clipControl()(window ? kUpperLeft : kLowerLeft, kNegativeOneToOne);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glOrtho(0, w, 0, h, -1, 1);
+    if (flip)
+        glOrtho(0, w, h, 0, -1, 1);
+    else
+        glOrtho(0, w, 0, h, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+}
+
+void colorMask(int mode) {
+    if (mode == ALPHA_ONLY)
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    else if (mode == COLOR_ONLY)
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+    else
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 }  // namespace
 
@@ -66,9 +98,52 @@ void applyProjection() {
     int tw, th;
     targetSize(tw, th);
     if (K().ortho)
-        loadProjection(float(K().orthoW), float(K().orthoH));
+        loadProjection(float(K().orthoW), float(K().orthoH), !K().target);
     else
-        loadProjection(float(tw), float(th));
+        loadProjection(float(tw), float(th), !K().target);
+}
+
+void applyScissor() {
+    if (!K().clipOn) {
+        glDisable(GL_SCISSOR_TEST);
+        return;
+    }
+    const int w = std::max(0, K().clipW), h = std::max(0, K().clipH);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(K().clipX, K().target ? K().clipY : K().screenH - K().clipY - h, w, h);
+}
+
+void drawing() {
+    if (K().target || !K().backStale) return;
+    K().backStale = false;
+    if (K().swapKeepsBack) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glReadBuffer(GL_FRONT);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glBlitFramebuffer(0, 0, K().screenW, K().screenH, 0, 0, K().screenW, K().screenH, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    glReadBuffer(GL_BACK);
+    colorMask(K().writeMode);
+    applyScissor();
+}
+
+bool swapKeepsBackBuffer() {
+    uint32_t seen[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        glClearColor(0, 0, float(i + 1) / 255.0f, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        allegro_gl_flip();
+        glReadPixels(0, 0, 1, 1, GL_BGRA, GL_UNSIGNED_BYTE, &seen[i]);
+    }
+    return (seen[0] & 0xffffff) == 1 && (seen[1] & 0xffffff) == 2;
+}
+
+bool beginShape() {
+    if (!gl()) return false;
+    flushBatch();
+    drawing();
+    return true;
 }
 
 void applyBlender() {
@@ -84,12 +159,7 @@ void applyBlender() {
 void applyWriteMode() {
     if (!gl()) return;
     flushBatch();
-    if (K().writeMode == ALPHA_ONLY)
-        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
-    else if (K().writeMode == COLOR_ONLY)
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
-    else
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    colorMask(K().writeMode);
 }
 
 void color(const Rgba& c) { glColor4f(c.r, c.g, c.b, c.a); }
@@ -228,7 +298,14 @@ bool atlasPlace(int w, int h, int& page, int& ax, int& ay) {
 
 void readFramebuffer(int x, int y, int w, int h, uint32_t* out) {
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(x, y, w, h, GL_BGRA, GL_UNSIGNED_BYTE, out);
+    if (K().target) {
+        glReadPixels(x, y, w, h, GL_BGRA, GL_UNSIGNED_BYTE, out);
+        return;
+    }
+    drawing();
+    glReadPixels(x, K().screenH - y - h, w, h, GL_BGRA, GL_UNSIGNED_BYTE, out);
+    for (int top = 0, bottom = h - 1; top < bottom; ++top, --bottom)
+        std::swap_ranges(out + size_t(top) * w, out + size_t(top + 1) * w, out + size_t(bottom) * w);
 }
 
 void bindTarget() {
@@ -236,17 +313,18 @@ void bindTarget() {
     flushBatch();
     int tw, th;
     targetSize(tw, th);
-    if (K().target) {
+    if (K().target)
         BitmapGl::bindFramebuffer(*K().target);
-    } else {
-        glBindFramebuffer(GL_FRAMEBUFFER, K().screenFbo);
-    }
+    else
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, tw, th);
+    applyScissor();
     applyProjection();
 }
 
 void batchQuad(GLuint tex, const Quad& q, float u0, float v0, float u1, float v1, float opacity, const Rgba* tint) {
     Batch& b = batch();
+    if (b.v.empty()) drawing();
     if (b.tex != tex) {
         flushBatch();
         b.tex = tex;

@@ -15,6 +15,8 @@ unsigned long allegroWindow() { return _xwin.display ? (unsigned long)_xwin.wm_w
 
 unsigned long glWindow() { return (unsigned long)glXGetCurrentDrawable(); }
 
+void (*glProc(const char* name))() { return glXGetProcAddress(reinterpret_cast<const GLubyte*>(name)); }
+
 void untitleWindow(unsigned long window) {
     if (!_xwin.display || !window) return;
     XLockDisplay(_xwin.display);

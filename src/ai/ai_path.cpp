@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "ai/ai_types.h"
 #include "core/attackables.h"
@@ -119,7 +120,7 @@ _loc flood_for(int plyr, int mtype, int sx, int sy, Goal goal) {
 
 }  // namespace
 
-pathmap_keeper::pathmap_keeper() : limit_(worldmap.pathmap_limit) {
+pathmap_keeper::pathmap_keeper() : left_(worldmap.steps_left), limit_(worldmap.pathmap_limit) {
     for (int x = 0; x < MAP_MAX_L; ++x)
         for (int y = 0; y < MAP_MAX_H; ++y) step_[x][y] = worldmap.tile[x][y].step;
 }
@@ -127,6 +128,7 @@ pathmap_keeper::pathmap_keeper() : limit_(worldmap.pathmap_limit) {
 pathmap_keeper::~pathmap_keeper() {
     for (int x = 0; x < MAP_MAX_L; ++x)
         for (int y = 0; y < MAP_MAX_H; ++y) worldmap.tile[x][y].step = step_[x][y];
+    worldmap.steps_left = std::move(left_);
     worldmap.pathmap_limit = limit_;
 }
 

@@ -29,6 +29,7 @@ public:
 
 private:
     short step_[MAP_MAX_L][MAP_MAX_H];
+    _steps_left left_;  // what the kept steps left, for the next path map to clear
     int limit_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <semaphore.h>
 
+#include <algorithm>
 #include <csignal>
 #include <ctime>
 
@@ -350,6 +351,18 @@ std::string init_everything() {
         {&nukeboom, "data/graphics/explosions/nuke", "nuke animation"},
         {&bigunits, "data/graphics/units/big", "big unit bitmaps"},
     };
+    // The pictures decode on worker threads while the sets are loaded in order.
+    std::vector<std::string> pictures;
+    auto add_folder = [&pictures](const std::string& folder) {
+        std::vector<std::string> files = alleg::list_files(folder);
+        std::sort(files.begin(), files.end());
+        pictures.insert(pictures.end(), files.begin(), files.end());
+    };
+    for (const SetEntry& e : first_sets) add_folder(e.folder);
+    for (const SetEntry& e : later_sets) add_folder(e.folder);
+    for (int i = 0; i < NUM_UNITS; ++i) add_folder("data/graphics/units/unit" + std::to_string(i));
+    ol::Bitmap::Prefetch(pictures);
+
     for (const SetEntry& e : first_sets) {
         e.set->load(e.folder);
         e.set->name = e.label;

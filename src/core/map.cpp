@@ -58,6 +58,8 @@ void _map::reset() {
             tile[x][y].x = short(x);
             tile[x][y].y = short(y);
         }
+    steps_left.tiles.clear();
+    steps_left.known = true;  // every step is UNREACHED now
     name.clear();
     pathmap_limit = 12;
     l = 20;

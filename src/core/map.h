@@ -1,6 +1,7 @@
 // The world model's ground layer: tiles and the map.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,14 @@ struct _tile {
     void draw_unit(int x, int y, _unit* = nullptr);
 };
 
+// The tiles a path map left below UNREACHED (as x * MAP_MAX_H + y); while
+// known, every other tile of the array holds UNREACHED, so the next path map
+// clears only these. Whoever writes steps otherwise sets known to false.
+struct _steps_left {
+    std::vector<uint16_t> tiles;
+    bool known = false;
+};
+
 struct _map {
     std::string name;
     int pathmap_limit = 12;
@@ -87,6 +96,8 @@ struct _map {
     void pathmap_recursive(int plyr, int mtype, int ox, int oy, int moves, bool limited);
     void backup_pathmap();
     void restore_pathmap();
+    _steps_left steps_left;
+    void drop_steps_on_map(bool clear);
 
     // The whole view, cleared first.
     void draw_tiles(bool showunits);

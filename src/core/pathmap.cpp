@@ -1,6 +1,8 @@
 #include "core/pathmap.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "core/map.h"
 #include "core/ostrel.h"
@@ -79,26 +81,43 @@ void _map::create_limited_pathmap(int plyr, int mtype, int startx, int starty, i
 
 // Costs are small integers, so a shortest-path search with one bucket per
 // distance settles every tile once, where the relaxation may revisit each
-// tile many times.
+// tile many times. A limited map touches only the tiles it reaches and those
+// the last path map left behind, so it costs what it reaches; an unlimited one
+// reaches all it can anyway, and plain sweeps over the map serve it better.
 void _map::create_pathmap(int plyr, int mtype, int startx, int starty, bool limited) {
-    for (int x = 0; x < l; ++x)
-        for (int y = 0; y < h; ++y) tile[x][y].step = UNREACHED;
+    const bool sweep = !limited;
+    drop_steps_on_map(!sweep || !in_bounds(startx, starty));
     if (!in_bounds(startx, starty)) return;
 
     const int bound = limited && pathmap_limit < UNREACHED - 1 ? pathmap_limit : UNREACHED - 1;
     constexpr int RING = 128;  // more than the dearest passable entry cost
     static std::vector<uint16_t> bucket[RING];
-    static int dist[MAP_MAX_L * MAP_MAX_H];
-    static signed char cost[MAP_MAX_L * MAP_MAX_H];
-    for (int x = 0; x < l; ++x)
-        for (int y = 0; y < h; ++y) {
-            dist[x * MAP_MAX_H + y] = UNREACHED;
-            cost[x * MAP_MAX_H + y] = static_cast<signed char>(entry_cost(plyr, mtype, x, y));
-        }
-    for (auto& b : bucket) b.clear();
+    // A tile's cell is this search's only where its number is this search's:
+    // nothing needs clearing between searches.
+    struct cell {
+        unsigned search;
+        int dist, cost;
+    };
+    static cell cells[MAP_MAX_L * MAP_MAX_H];
+    static unsigned search = 0;
+    if (++search == 0) {
+        for (cell& c : cells) c.search = 0;
+        search = 1;
+    }
+    auto look = [&](int x, int y) -> cell& {
+        cell& c = cells[x * MAP_MAX_H + y];
+        if (c.search != search) c = cell{search, UNREACHED, entry_cost(plyr, mtype, x, y)};
+        return c;
+    };
+    if (sweep)
+        for (int x = 0; x < l; ++x)
+            for (int y = 0; y < h; ++y) look(x, y);
+    std::vector<uint16_t>& reached = steps_left.tiles;
+    const size_t first_new = reached.size();
 
     const int start = startx * MAP_MAX_H + starty;
-    dist[start] = 0;
+    look(startx, starty).dist = 0;
+    reached.push_back(uint16_t(start));
     bucket[0].push_back(uint16_t(start));
     int pending = 1;
     for (int d = 0; pending > 0 && d <= bound; ++d) {
@@ -106,28 +125,66 @@ void _map::create_pathmap(int plyr, int mtype, int startx, int starty, bool limi
         for (size_t i = 0; i < b.size(); ++i) {
             const int at = b[i];
             --pending;
-            if (dist[at] != d) continue;  // a shorter way settled it already
+            if (cells[at].dist != d) continue;  // a shorter way settled it already
             const int x = at / MAP_MAX_H, y = at % MAP_MAX_H;
             for (int k = 0; k < 4; ++k) {
                 const int nx = x + nbx[k], ny = y + nby[k];
                 if (!in_bounds(nx, ny)) continue;
-                const int n = nx * MAP_MAX_H + ny, c = cost[n];
-                if (c >= IMPASSABLE) continue;
-                const int z = d + c;
-                if (z >= dist[n] || z > bound) continue;
-                dist[n] = z;
-                bucket[z % RING].push_back(uint16_t(n));
+                cell& c = look(nx, ny);
+                if (c.cost >= IMPASSABLE) continue;
+                const int z = d + c.cost;
+                if (z >= c.dist || z > bound) continue;
+                if (c.dist == UNREACHED) reached.push_back(uint16_t(nx * MAP_MAX_H + ny));
+                c.dist = z;
+                bucket[z % RING].push_back(uint16_t(nx * MAP_MAX_H + ny));
                 ++pending;
             }
         }
         b.clear();
     }
-    for (int x = 0; x < l; ++x)
-        for (int y = 0; y < h; ++y) tile[x][y].step = short(dist[x * MAP_MAX_H + y]);
+    if (sweep) {
+        for (int x = 0; x < l; ++x)
+            for (int y = 0; y < h; ++y) tile[x][y].step = short(cells[x * MAP_MAX_H + y].dist);
+    } else {
+        for (size_t i = first_new; i < reached.size(); ++i) {
+            const int n = reached[i];
+            tile[n / MAP_MAX_H][n % MAP_MAX_H].step = short(cells[n].dist);
+        }
+    }
     tile[startx][starty].step = 0;
 }
 
+// Takes the tiles on the map off the list of those left below UNREACHED, and
+// with clear sets them to UNREACHED (without, the caller writes every tile of
+// the map). Tiles off the map keep their values and stay on the list.
+void _map::drop_steps_on_map(bool clear) {
+    std::vector<uint16_t>& left = steps_left.tiles;
+    if (!steps_left.known) {
+        left.clear();
+        for (int x = 0; x < MAP_MAX_L; ++x)
+            for (int y = 0; y < MAP_MAX_H; ++y) {
+                if (in_bounds(x, y)) {
+                    if (clear) tile[x][y].step = UNREACHED;
+                } else if (tile[x][y].step != UNREACHED) {
+                    left.push_back(uint16_t(x * MAP_MAX_H + y));
+                }
+            }
+        steps_left.known = true;
+        return;
+    }
+    size_t kept = 0;
+    for (const uint16_t n : left) {
+        const int x = n / MAP_MAX_H, y = n % MAP_MAX_H;
+        if (!in_bounds(x, y))
+            left[kept++] = n;
+        else if (clear)
+            tile[x][y].step = UNREACHED;
+    }
+    left.resize(kept);
+}
+
 void _map::create_pathmap_recursive(int plyr, int mtype, int startx, int starty, bool limited) {
+    steps_left.known = false;
     for (int x = 0; x < l; ++x)
         for (int y = 0; y < h; ++y) tile[x][y].step = UNREACHED;
     if (!in_bounds(startx, starty)) return;
@@ -153,6 +210,7 @@ void _map::backup_pathmap() {
 }
 
 void _map::restore_pathmap() {
+    steps_left.known = false;
     for (int x = 0; x < l; ++x)
         for (int y = 0; y < h; ++y) tile[x][y].step = tile[x][y].temp;
 }

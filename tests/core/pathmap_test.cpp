@@ -155,6 +155,41 @@ TEST_F(PathMaps, TheSearchGivesTheRelaxationsStepsOnRandomMaps) {
     }
 }
 
+// Path maps one after another on one world, the map resized now and then
+// without a reset and some starts off it: each leaves every tile of the
+// array, on the map and off it, as the relaxation that resets the whole map.
+TEST_F(PathMaps, PathMapsInARowLeaveEveryTileAsAFullResetWould) {
+    static _map before;  // too big for the stack
+    short want[MAP_MAX_L][MAP_MAX_H];
+    random_world(MAP_MAX_L, MAP_MAX_H);
+    for (int round = 0; round < 400; ++round) {
+        if (round % 20 == 0) {
+            worldmap.l = 1 + qv_rand() % MAP_MAX_L;
+            worldmap.h = 1 + qv_rand() % MAP_MAX_H;
+        }
+        const int plyr = qv_rand() % 4, mtype = qv_rand() % MOVE_TYPES;
+        const int sx = qv_rand() % (worldmap.l + 1), sy = qv_rand() % (worldmap.h + 1);
+        const bool limited = qv_rand() % 5 != 0;
+        const int limit = qv_rand() % 16;
+        before = worldmap;
+        worldmap.pathmap_limit = limit;
+        worldmap.create_pathmap_recursive(plyr, mtype, sx, sy, limited);
+        for (int x = 0; x < MAP_MAX_L; ++x)
+            for (int y = 0; y < MAP_MAX_H; ++y) want[x][y] = worldmap.tile[x][y].step;
+        worldmap = before;
+        if (limited)
+            worldmap.create_limited_pathmap(plyr, mtype, sx, sy, limit);
+        else
+            worldmap.create_pathmap(plyr, mtype, sx, sy);
+        int wrong = 0;
+        for (int x = 0; x < MAP_MAX_L; ++x)
+            for (int y = 0; y < MAP_MAX_H; ++y) wrong += worldmap.tile[x][y].step != want[x][y];
+        ASSERT_EQ(wrong, 0) << "round " << round << ": " << worldmap.l << "x" << worldmap.h << " player " << plyr
+                            << " type " << mtype << " from " << sx << "," << sy
+                            << (limited ? " limited to " + std::to_string(limit) : "");
+    }
+}
+
 TEST_F(PathMaps, TilesOutsideTheUsedSizeAreLeftAlone) {
     size(3, 3);
     worldmap.tile[3][0].step = 77;
