@@ -366,9 +366,10 @@ add_computer_seat() {
     local host=${machines[0]} before
     [ -z "${2:-}" ] && { click "$host" 307 $((218 + 116 * ($1 - 1))); return 0; }
     before=$(log_count "$2" "  NET_PLAYERDATA")
-    # Not clicked again: a second click would take the seat back.
-    click "$host" 307 $((218 + 116 * ($1 - 1)))
-    net_wait "adding the computer seat sent no table of players" at_least "$2" $((before + 1)) "  NET_PLAYERDATA"
+    # A loaded machine may run no tick while the button is down; a click
+    # nothing came of is given again.
+    net_retry "adding the computer seat sent no table of players" click "$host" 307 $((218 + 116 * ($1 - 1))) -- \
+        at_least "$2" $((before + 1)) "  NET_PLAYERDATA"
 }
 
 # lower_funds CLIENT: funds of 1000 per building (three right clicks from
@@ -392,7 +393,8 @@ ready() {
 # start_play: the host's Start!; every machine reaches its first turn.
 start_play() {
     local m
-    click "${machines[0]}" 740 582
+    net_retry "the host's Start! sent no client the start" click "${machines[0]}" 740 582 -- \
+        log_has "${machines[1]}" "  NET_GO"
     for m in "${machines[@]:1}"; do wait_log "$m" "  NET_GO"; done
     for m in "${machines[@]}"; do wait_log "$m" "World digest, turn 1:"; done
 }
