@@ -22,12 +22,12 @@ sleep 0.3
 click_at 320 225                      # Create New: 20x18
 sleep 0.3
 click_at 720 387                      # Buildings
-click_at 681 36 0.2                   # the HQ of player 1
-click_at 112 112 0.2                  # on tile 3,3
-click_at 721 36 0.2                   # the HQ of player 2
-click_at 336 272 0.2                  # on tile 10,8
-click_at 721 156 0.2                  # a factory of player 1
-click_at 144 112 0.2                  # on tile 4,3
+click_at 681 36 0.4                  # the HQ of player 1
+click_at 112 112 0.4                 # on tile 3,3
+click_at 721 36 0.4                  # the HQ of player 2
+click_at 336 272 0.4                 # on tile 10,8
+click_at 721 156 0.4                 # a factory of player 1
+click_at 144 112 0.4                 # on tile 4,3
 click_at 510 589                      # Name
 sleep 0.5
 xdotool type --delay 50 "$name"
