@@ -24,6 +24,12 @@ if [ "${1:-}" = private ]; then
         else
             mount -t tmpfs -o mode=755 qv-run /run && mkdir /run/netns
         fi || { echo "no tmpfs for /run/netns in a mount namespace of our own" >&2; exit 1; }
+        # The X servers started in here own their socket folder, which they
+        # must to make their sockets there, and only the machines in here,
+        # which reach them by path from namespaces of their own, see it.
+        [ -d /tmp/.X11-unix ] || mkdir -m 1777 /tmp/.X11-unix
+        mount -t tmpfs -o mode=1777 qv-x11 /tmp/.X11-unix ||
+            { echo "no tmpfs for /tmp/.X11-unix in a mount namespace of our own" >&2; exit 1; }
         exec "$@"' sh "$@"
 fi
 
