@@ -216,12 +216,13 @@ lobby_shows() {
 wait_lobby() { net_wait "the lobby server's log never showed: $1" lobby_shows "$1"; }
 
 # click MACHINE X Y [BUTTON]: a click (left by default, 3 for right) at a
-# position of the machine's window, held a few ticks so the game sees it.
+# position of the machine's window, held 0.4 s: long enough for a loaded
+# machine to run a tick meanwhile, as the mouse is not latched.
 click() {
     on "$1" xdotool mousemove --window "${wid[$1]}" "$2" "$3"
     sleep 0.1
     on "$1" xdotool mousedown "${4:-1}"
-    sleep 0.1
+    sleep 0.4
     on "$1" xdotool mouseup "${4:-1}"
     sleep 0.2
 }
