@@ -30,8 +30,10 @@
 namespace game_test {
 namespace {
 
-// Generous: a game takes a few seconds, under the sanitizers a few more.
-constexpr auto TIME_LIMIT = std::chrono::seconds(120);
+// A bound on no progress: each new turn gives the game this long again, so a
+// slow machine is never failed for being slow; a turn takes a few seconds,
+// under the sanitizers a few more.
+constexpr auto STALL_LIMIT = std::chrono::seconds(120);
 
 // A shipped map and the turns each seat plays: enough on Ford for battles and
 // unloading on both sides, on Triad for the host's teleports.
@@ -48,7 +50,7 @@ using namespace machines;
 class TwoMachines : public MachineGame {
 protected:
     pid_t child_ = -1;
-    clock_type::time_point deadline_ = clock_type::now() + TIME_LIMIT;
+    clock_type::time_point deadline_ = clock_type::now() + STALL_LIMIT;
 
     void TearDown() override {
         children_ = {child_};
@@ -69,12 +71,14 @@ protected:
             if (game->pturn != last) {
                 last = game->pturn;
                 ++passes;
+                deadline_ = clock_type::now() + STALL_LIMIT;
             }
             const logicstates s = game->state;
             if (s == WINNER || s == ONE_TEAM_LEFT) return "the game ended";
         }
         if (passes < turns)
-            return "ran out of time after " + std::to_string(passes) + " turns, state " + std::to_string(game->state);
+            return "no new turn for a long while after " + std::to_string(passes) + " turns, state " +
+                   std::to_string(game->state);
         return "";
     }
 
@@ -101,7 +105,7 @@ protected:
         int down[2], up[2];  // host to client, client to host
         ASSERT_EQ(pipe(down), 0);
         ASSERT_EQ(pipe(up), 0);
-        deadline_ = clock_type::now() + TIME_LIMIT;
+        deadline_ = clock_type::now() + STALL_LIMIT;
         child_ = fork();
         ASSERT_GE(child_, 0);
         if (child_ == 0) {

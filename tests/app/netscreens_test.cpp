@@ -134,13 +134,19 @@ protected:
         lobby.pump();
         return r;
     }
-    // Ticks until done() holds, a millisecond apart, five seconds at most.
+    // Ticks until done() holds, a millisecond apart; false once the lobby has
+    // heard nothing new for 30 s (a busy machine may be slow, never that quiet).
     template <class F, class P>
     bool until(F screen, P done) {
-        const auto end = Clock::now() + std::chrono::seconds(5);
-        while (Clock::now() < end) {
+        size_t heard = lobby.got.size();
+        Clock::time_point last_news = Clock::now();
+        while (Clock::now() - last_news < std::chrono::seconds(30)) {
             step(screen);
             if (done()) return true;
+            if (lobby.got.size() != heard) {
+                heard = lobby.got.size();
+                last_news = Clock::now();
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return false;

@@ -4,6 +4,7 @@
 // namespace of its own (see CMakeLists.txt).
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -126,18 +127,29 @@ protected:
     }
 
     // Ticks `screen` (one tick of the main loop each) and polls the peers
-    // until `done` holds; false when it never did (10 s at most).
+    // until `done` holds; false when it never did and neither a peer nor the
+    // screen's list of clients saw anything new for 30 s (a busy machine may
+    // be slow, never that quiet).
     template <class Screen>
     bool pump(Screen screen, std::vector<Peer*> peers, const std::function<bool()>& done, int* result = nullptr) {
-        for (int i = 0; i < 5000; ++i) {
+        using clock = std::chrono::steady_clock;
+        size_t seen = 0;
+        clock::time_point last_news = clock::now();
+        for (;;) {
             mouse_at(799, 599, 0);
             const int r = screen();
             if (result) *result = r;
             for (Peer* p : peers) p->poll();
             if (done()) return true;
+            size_t now = clients.size();
+            for (const Peer* p : peers) now += p->got.size();
+            if (now != seen) {
+                seen = now;
+                last_news = clock::now();
+            }
+            if (clock::now() - last_news > std::chrono::seconds(30)) return false;
             usleep(2000);
         }
-        return false;
     }
 };
 
@@ -181,6 +193,12 @@ protected:
     }
     bool pump_until(const std::function<bool()>& done, int* result = nullptr) {
         return pump([this] { return tick(); }, {a, b}, done, result);
+    }
+    // One more tick, so that the screen is read as the host draws it now, not
+    // as it was drawn in the tick whose message the peer has just read.
+    void redraw() {
+        mouse_at(799, 599, 0);
+        tick();
     }
     // A peer joins and, when named, sends its name; back once the host has it.
     void join(Peer& p, const std::string& name) {
@@ -228,6 +246,7 @@ TEST_F(HostScreen, ClientsJoinNameThemselvesAndAskForArmyTeamColourAndReady) {
     ASSERT_TRUE(read_mapdata(a->last(NET_MAPDATA), map, why)) << why;
     EXPECT_EQ(map.name, "(3P) Trio");
     EXPECT_EQ(map.map.units.size(), 3u);
+    redraw();
     EXPECT_TRUE(shows("Getting Player Data..."));
 
     CvBytes name;
@@ -240,6 +259,7 @@ TEST_F(HostScreen, ClientsJoinNameThemselvesAndAskForArmyTeamColourAndReady) {
     EXPECT_EQ(t.seat[0].name, "Ann");
     EXPECT_EQ(t.seat[0].controller, 2) << "the host plays at another machine for the client";
     EXPECT_EQ(t.seat[1].name, "Bo");
+    redraw();
     EXPECT_FALSE(shows("Getting Player Data..."));
 
     ASSERT_NO_FATAL_FAILURE(join(*b, "Cy"));

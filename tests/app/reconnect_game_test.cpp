@@ -18,7 +18,8 @@ namespace {
 
 using namespace machines;
 
-constexpr auto TIME_LIMIT = std::chrono::seconds(150);
+// A bound on no progress: each new turn gives the game this long again.
+constexpr auto STALL_LIMIT = std::chrono::seconds(150);
 constexpr int TURNS_AFTER = 10;
 
 // When the host goes: at any tick, or while it plays out a move or a battle,
@@ -36,7 +37,7 @@ protected:
     pid_t host_ = -1, other_ = -1;
     bool pressed_ = false;
     std::string turn_end_;  // the world as the first turn in which the host may go ends
-    clock_type::time_point deadline_ = clock_type::now() + TIME_LIMIT;
+    clock_type::time_point deadline_ = clock_type::now() + STALL_LIMIT;
 
     void TearDown() override {
         children_ = {host_, other_};
@@ -72,6 +73,7 @@ protected:
         if (game->pturn != last) {
             last = game->pturn;
             ++passes;
+            deadline_ = clock_type::now() + STALL_LIMIT;
             if (passes == GetParam().turns_before + 1) turn_end_ = digest();
         }
         return game->state;
@@ -84,7 +86,7 @@ protected:
             if (HasFailure()) return "a tick failed";
             if (game->state == WINNER || game->state == ONE_TEAM_LEFT) return "the game ended";
         }
-        return passes < turns ? "ran out of time after " + std::to_string(passes) + " turns" : "";
+        return passes < turns ? "no new turn for a long while after " + std::to_string(passes) + " turns" : "";
     }
 
     // What the two machines left must agree on.

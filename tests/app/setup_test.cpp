@@ -2,6 +2,8 @@
 // input facade as the main loop runs screen 0, up to a started game.
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "ai/ai_types.h"
 #include "app/ostrel.h"
 #include "core/battle.h"
@@ -72,7 +74,10 @@ TEST_F(Title, EscQuitsForGood) {
             input::set_key(KEY_ESC, false);
             const int b = tick();
             const int c = tick();
-            _exit(a == 0 && b == -1 && c == -1 ? 0 : 1);  // the parent tears the world down
+            // This process is the test run again, in a folder of its own that
+            // no destructor removes past _exit; the parent tears the world down.
+            std::filesystem::remove_all(dir_.path());
+            _exit(a == 0 && b == -1 && c == -1 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -17,6 +17,10 @@ else
 fi
 
 finished_turns() { grep -cxF "Finished AI turn" ostdebug.txt 2>/dev/null || true; }
+turns_finished() {
+    ended && fail "the program ended during the computer's turn"
+    [ "$(finished_turns)" -ge "$1" ]
+}
 
 start_game
 wait_log "---Successfully finished first loop of main menu---"
@@ -32,12 +36,7 @@ running_game_dumps
 
 # Several turns, each ended by the computer, with the view drawn meanwhile.
 for want in 1 2 3; do
-    for _ in $(seq 1 900); do
-        [ "$(finished_turns)" -ge "$want" ] && break
-        kill -0 $pid 2>/dev/null || fail "the program ended during the computer's turn"
-        sleep 0.1
-    done
-    [ "$(finished_turns)" -ge "$want" ] || fail "the computer's turn $want never ended"
+    wait_until "the computer's turn $want never ended" turns_finished "$want"
     screenshot_with_content
 done
 grep -qF "AI thought:" ostdebug.txt || fail "no unit of the computer was deliberated"

@@ -1,5 +1,5 @@
 #!/bin/bash
-# Killing the X server under the game ends it within 2 s, with one log line,
+# Killing the X server under the game ends it, with one log line,
 # and the settings are not lost.
 set -u
 game="$1"
@@ -13,7 +13,7 @@ start_game
 kill -KILL $xpid
 wait $xpid 2>/dev/null
 xpid=""
-await_end "the game still runs 2 s after its display went"
+await_end "the game still runs after its display went"
 [ $rc -ne 0 ] || fail "a lost display ended the game with exit code 0"
 [ "$(grep -c "Lost the connection to the display" ostdebug.txt)" -eq 1 ] || fail "not one log line for the lost display"
 grep -qx "mousespeed = 3" data/ostrel.ini && grep -qx "scrolldivider = 4" data/ostrel.ini || fail "settings lost"

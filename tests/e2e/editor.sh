@@ -22,21 +22,21 @@ sleep 0.3
 click_at 320 225                      # Create New: 20x18
 sleep 0.3
 click_at 720 387                      # Buildings
-click_at 681 36 0.2                   # the HQ of player 1
-click_at 112 112 0.2                  # on tile 3,3
-click_at 721 36 0.2                   # the HQ of player 2
-click_at 336 272 0.2                  # on tile 10,8
-click_at 721 156 0.2                  # a factory of player 1
-click_at 144 112 0.2                  # on tile 4,3
+click_at 681 36 0.4                  # the HQ of player 1
+click_at 112 112 0.4                 # on tile 3,3
+click_at 721 36 0.4                  # the HQ of player 2
+click_at 336 272 0.4                 # on tile 10,8
+click_at 721 156 0.4                 # a factory of player 1
+click_at 144 112 0.4                 # on tile 4,3
 click_at 510 589                      # Name
 sleep 0.5
 xdotool type --delay 50 "$name"
 xdotool key Return
 sleep 0.3
 click_at 595 589                      # Save
-for _ in $(seq 1 100); do [ -s "maps/$name.map" ] && break; sleep 0.05; done
-[ -s "maps/$name.map" ] || fail "the editor saved no map"
-[ -f "maps/$name.ai" ] || fail "the editor saved no AI profile"
+wait_until "the editor saved no map" test -s "maps/$name.map"
+# The AI profile is written after the map.
+wait_until "the editor saved no AI profile" test -f "maps/$name.ai"
 [ "$(sed -n 3p "maps/$name.map")" = "2" ] || fail "the saved map is not for two players"
 row=$(sed -n 7p "maps/$name.map")     # the tiles of row 3
 set -- $row
@@ -48,8 +48,8 @@ before=$(log_count "---First loop through main menu---")
 click_at 40 589                       # Back to the editor's start screen
 sleep 0.3
 click_at 60 585                       # Back to the title menu
-for _ in $(seq 1 100); do [ "$(log_count "---First loop through main menu---")" -gt "$before" ] && break; sleep 0.05; done
-[ "$(log_count "---First loop through main menu---")" -gt "$before" ] || fail "the editor did not lead back to the title menu"
+back_at_title() { [ "$(log_count "---First loop through main menu---")" -gt "$before" ]; }
+wait_until "the editor did not lead back to the title menu" back_at_title
 sleep 0.3
 click_at 480 190                      # Hotseat
 wait_log "Loading the list of maps..."

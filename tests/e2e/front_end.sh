@@ -8,19 +8,14 @@ shipped_content() {
     mkdir -p saves
 }
 
-wait_log() {
-    for _ in $(seq 1 200); do
-        grep -qF -- "$1" ostdebug.txt 2>/dev/null && return 0
-        sleep 0.05
-    done
-    fail "the log never showed: $1"
-}
-# click_at x y [seconds the button is held, default 0.1]
+wait_log() { wait_until "the log never showed: $1" log_shows "$1"; }
+# click_at x y [seconds the button is held, default 0.4: long enough for a
+# loaded machine to run a tick meanwhile, as the mouse is not latched]
 click_at() {
     xdotool mousemove --window "$wid" "$1" "$2"
     sleep 0.1
     xdotool mousedown 1
-    sleep "${3:-0.1}"
+    sleep "${3:-0.4}"
     xdotool mouseup 1
     sleep 0.2
 }

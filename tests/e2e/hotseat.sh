@@ -14,27 +14,23 @@ shipped_content
 # Ends the turn and waits for the next one to start ($1: the "New turn" lines then).
 # A loaded machine can run no tick during a short press, so the press is held
 # a while and given again when no turn came of it.
+turns_started() { [ "$(grep -cxF "New turn" ostdebug.txt)" -ge "$1" ]; }
 end_turn() {
     for _ in 1 2 3; do
         click_at 683 590 0.3          # End Turn
-        for _ in $(seq 1 120); do
-            [ "$(grep -cxF "New turn" ostdebug.txt)" -ge "$1" ] && return 0
-            sleep 0.05
-        done
+        wait_or_stall turns_started "$1" && return 0
     done
     fail "End Turn did not start turn $1"
 }
-# The save menu, once built, puts the pointer at (320, 245): seen, the slots are there.
-wait_save_menu() {
-    local x y
+# The save menu, once built, puts the pointer at (320, 245): seen, the slots
+# are there. False when it did not open; the caller tries again.
+pointer_at() {
     eval "$(xdotool getmouselocation --shell)"
-    x=$X y=$Y
-    for _ in $(seq 1 200); do
-        eval "$(xdotool getmouselocation --shell)"
-        [ "$X" = "$x" ] && [ "$Y" = $((y + 75)) ] && return 0
-        sleep 0.05
-    done
-    fail "the save menu did not open"
+    [ "$X" = "$1" ] && [ "$Y" = "$2" ]
+}
+wait_save_menu() {
+    eval "$(xdotool getmouselocation --shell)"
+    wait_or_stall pointer_at "$X" $((Y + 75))
 }
 # Options, Save Game, a slot, the name typed into the box; waits for the file.
 # Keys typed before the box opens are dropped, so a wrong name is typed again.
@@ -42,13 +38,14 @@ save_through_menu() {
     rm -f "saves/game$1.sav"
     for _ in 1 2 3; do
         click_at 760 590              # Options: the general menu
-        click_at 320 170 && wait_save_menu
+        click_at 320 170
+        wait_save_menu || continue
         click_at 320 $((150 + 25 * $1))
         sleep 1
         xdotool key --delay 20 $(printf 'BackSpace %.0s' $(seq 1 20))
         xdotool type --delay 50 "$2"
         xdotool key Return
-        for _ in $(seq 1 100); do [ -s "saves/game$1.sav" ] && break; sleep 0.05; done
+        wait_or_stall test -s "saves/game$1.sav"
         [ "$(head -1 "saves/game$1.sav" 2>/dev/null)" = "$2" ] && break
         sleep 0.5
     done

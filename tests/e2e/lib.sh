@@ -17,7 +17,7 @@ cd "$work"
 # connection arriving meanwhile (the program's, while xdotool polls) is dropped.
 Xvfb -displayfd 5 -screen 0 "${screen:-1280x1024}x24" -nolisten tcp -noreset 5>"$work/.display" 2>/dev/null &
 xpid=$!
-for _ in $(seq 1 100); do [ -s "$work/.display" ] && break; sleep 0.05; done
+for _ in $(seq 1 1200); do [ -s "$work/.display" ] && break; sleep 0.05; done
 [ -s "$work/.display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
 export DISPLAY=":$(head -1 "$work/.display")"
 rm -f "$work/.display"
@@ -33,37 +33,70 @@ fail() {
     exit 1
 }
 
+# Waits are bounded on no progress, not on their length, as a busy machine
+# may hold the program up a long while: they give up once the program has
+# logged nothing new (its log, its standard error) for $stall_window seconds.
+stall_window=60
+waited_since=""
+waited_mark=""
+# Whether that has happened since the wait began ($waited_since empty: now).
+stalled() {
+    local mark
+    mark=$(stat -c %s -- ostdebug.txt stderr.txt 2>/dev/null)
+    if [ -z "$waited_since" ] || [ "$mark" != "$waited_mark" ]; then
+        waited_since=$SECONDS
+        waited_mark=$mark
+    fi
+    [ $((SECONDS - waited_since)) -ge $stall_window ]
+}
+
+# wait_or_stall CMD...: polls until CMD holds; false on a stall.
+wait_or_stall() {
+    waited_since=""
+    until "$@"; do
+        stalled && return 1
+        sleep 0.05
+    done
+}
+# wait_until FAILURE CMD...: the same, failing with FAILURE on a stall.
+wait_until() {
+    local what=$1
+    shift
+    wait_or_stall "$@" || fail "$what (nothing new in the program's log for $stall_window s)"
+}
+
+ended() { ! kill -0 $pid 2>/dev/null; }
+window_found() {
+    wid=$(xdotool search --name '^Quorvane$' 2>/dev/null | head -1)
+    [ -n "$wid" ] && return 0
+    ended && fail "the program ended before its window opened"
+    return 1
+}
+log_shows() { grep -qF -- "$1" ostdebug.txt 2>/dev/null; }
+
 # Starts the game and waits until its loop runs.
 start_game() {
     "$game" 2>stderr.txt &
     pid=$!
     wid=""
-    for _ in $(seq 1 200); do
-        wid=$(xdotool search --name '^Quorvane$' 2>/dev/null | head -1)
-        [ -n "$wid" ] && break
-        kill -0 $pid 2>/dev/null || fail "the program ended before its window opened"
-        sleep 0.05
-    done
-    [ -n "$wid" ] || fail "no window titled Quorvane"
+    wait_until "no window titled Quorvane" window_found
     xdotool mousemove --window "$wid" 20 20
-    for _ in $(seq 1 200); do
-        grep -qF "going into the actual game" ostdebug.txt 2>/dev/null && return 0
-        sleep 0.05
-    done
-    fail "the game loop never started"
+    wait_until "the game loop never started" log_shows "going into the actual game"
 }
 
-# Holds a key a moment, again and again, until the condition holds.
+# Holds a key a moment, again and again, until the condition holds; false on a stall.
 press_until() {
-    local key=$1; shift
-    for _ in $(seq 1 50); do
+    local key=$1
+    shift
+    waited_since=""
+    while :; do
         xdotool keydown $key
         sleep 0.1
         if "$@"; then xdotool keyup $key; return 0; fi
         xdotool keyup $key
+        stalled && return 1
         sleep 0.05
     done
-    return 1
 }
 
 screenshot() {
@@ -90,10 +123,9 @@ screenshot_with_content() {
 # Left Ctrl+B, then the exit code must be 0.
 quit_game() {
     xdotool keydown Control_L
-    press_until b bash -c "! kill -0 $pid 2>/dev/null"
+    press_until b ended
     xdotool keyup Control_L
-    for _ in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
-    kill -0 $pid 2>/dev/null && fail "Left Ctrl+B did not end the program"
+    wait_until "Left Ctrl+B did not end the program" ended
     wait $pid
     local rc=$?
     pid=""

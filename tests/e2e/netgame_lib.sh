@@ -117,7 +117,7 @@ start_x() {
     local fd="$work/$1/.display"
     Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp -noreset 5>"$fd" 2>/dev/null &
     xpid[$1]=$!
-    for _ in $(seq 1 100); do [ -s "$fd" ] && break; sleep 0.05; done
+    for _ in $(seq 1 1200); do [ -s "$fd" ] && break; sleep 0.05; done
     [ -s "$fd" ] || fail "Xvfb for $1 did not start"
     display[$1]=":$(head -1 "$fd")"
 }
@@ -130,50 +130,99 @@ start_game() {
     local m=$1 w=""
     (cd "$work/$m" && DISPLAY="${display[$m]}" exec ip netns exec "${netns_tag}-$m" "$game") 2>"$work/$m/stderr.txt" &
     gamepid[$m]=$!
-    for _ in $(seq 1 200); do
-        w=$(on "$m" xdotool search --name '^Quorvane$' 2>/dev/null | head -1)
-        [ -n "$w" ] && break
-        alive "$m" || fail "$m ended before its window opened"
-        sleep 0.05
-    done
-    [ -n "$w" ] || fail "$m: no window titled Quorvane"
-    wid[$m]=$w
-    wait_log "$m" "---Successfully finished first loop of main menu---" 20
+    net_wait "$m: no window titled Quorvane" window_of "$m"
+    wait_log "$m" "---Successfully finished first loop of main menu---"
 }
 
 alive() { kill -0 "${gamepid[$1]}" 2>/dev/null; }
+window_of() {
+    wid[$1]=$(on "$1" xdotool search --name '^Quorvane$' 2>/dev/null | head -1)
+    [ -n "${wid[$1]}" ] && return 0
+    alive "$1" || fail "$1 ended before its window opened"
+    return 1
+}
 
 log_has() { grep -qF -- "$2" "$work/$1/ostdebug.txt" 2>/dev/null; }
 log_count() { grep -cF -- "$2" "$work/$1/ostdebug.txt" 2>/dev/null || true; }
 
-# wait_log MACHINE TEXT SECONDS
-wait_log() {
-    local i
-    for i in $(seq 1 $(($3 * 10))); do
-        log_has "$1" "$2" && return 0
-        alive "$1" || fail "$1 ended while waiting for: $2"
+# Waits are bounded on no progress, not on their length, as a busy machine
+# may hold the games up a long while: they give up once neither a machine
+# (its log, its standard error) nor the lobby server has logged anything new
+# for $net_stall_window seconds.
+net_stall_window=120
+net_since=""
+net_mark=""
+# net_stalled [SECONDS]: whether that has happened since the wait began
+# ($net_since empty: now), after SECONDS (default the stall window).
+net_stalled() {
+    local mark
+    mark=$(stat -c %s -- "$work"/*/ostdebug.txt "$work"/*/stderr.txt "$work/lobby.log" 2>/dev/null)
+    if [ -z "$net_since" ] || [ "$mark" != "$net_mark" ]; then
+        net_since=$SECONDS
+        net_mark=$mark
+    fi
+    [ $((SECONDS - net_since)) -ge "${1:-$net_stall_window}" ]
+}
+net_stall_text() { echo "(nothing new in any log for $net_stall_window s)"; }
+
+# net_wait FAILURE CMD...: polls until CMD holds; on a stall fails with FAILURE.
+net_wait() {
+    local what=$1
+    shift
+    net_since=""
+    until "$@"; do
+        net_stalled && fail "$what $(net_stall_text)"
         sleep 0.1
     done
-    fail "$1: the log never showed within $3 s: $2"
 }
 
-# wait_lobby TEXT SECONDS: a line of the lobby server's log.
-wait_lobby() {
-    for _ in $(seq 1 $(($2 * 10))); do
-        grep -qF -- "$1" "$work/lobby.log" && return 0
-        kill -0 "$lobbypid" 2>/dev/null || fail "the lobby server ended"
-        sleep 0.1
+# net_retry FAILURE ACTION... -- CMD...: ACTION (a click, say), then polls
+# until CMD holds; when nothing at all was logged for 10 s meanwhile, or 30 s
+# passed, ACTION was lost and is done again. Fails with FAILURE once six tries
+# in a row came to nothing.
+net_retry() {
+    local what=$1 action=() try began
+    shift
+    while [ "$1" != -- ]; do action+=("$1"); shift; done
+    shift
+    for try in 1 2 3 4 5 6; do
+        "${action[@]}"
+        net_since=""
+        began=$SECONDS
+        until "$@"; do
+            net_stalled 10 && break
+            [ $((SECONDS - began)) -lt 30 ] || break
+            sleep 0.1
+        done
+        "$@" && return 0
     done
-    fail "the lobby server's log never showed within $2 s: $1"
+    fail "$what (six tries, none of which came to anything)"
 }
+
+# wait_log MACHINE TEXT
+log_shows_alive() {
+    log_has "$1" "$2" && return 0
+    alive "$1" || fail "$1 ended while waiting for: $2"
+    return 1
+}
+wait_log() { net_wait "$1: the log never showed: $2" log_shows_alive "$1" "$2"; }
+
+# wait_lobby TEXT: a line of the lobby server's log.
+lobby_shows() {
+    grep -qF -- "$1" "$work/lobby.log" && return 0
+    kill -0 "$lobbypid" 2>/dev/null || fail "the lobby server ended"
+    return 1
+}
+wait_lobby() { net_wait "the lobby server's log never showed: $1" lobby_shows "$1"; }
 
 # click MACHINE X Y [BUTTON]: a click (left by default, 3 for right) at a
-# position of the machine's window, held a few ticks so the game sees it.
+# position of the machine's window, held 0.4 s: long enough for a loaded
+# machine to run a tick meanwhile, as the mouse is not latched.
 click() {
     on "$1" xdotool mousemove --window "${wid[$1]}" "$2" "$3"
     sleep 0.1
     on "$1" xdotool mousedown "${4:-1}"
-    sleep 0.1
+    sleep 0.4
     on "$1" xdotool mouseup "${4:-1}"
     sleep 0.2
 }
@@ -275,7 +324,7 @@ netgame_up() {
     netns_setup lobby "${machines[@]}" || fail "the namespaces could not be set up"
     netns_exec lobby "$lobby_program" --motd "End-to-end lobby" >"$work/lobby.log" 2>&1 &
     lobbypid=$!
-    wait_lobby "listening on port 41135" 10
+    wait_lobby "listening on port 41135"
     for m in "${machines[@]}"; do
         prepare "$m"
         start_x "$m"
@@ -288,7 +337,7 @@ enter_lobby() {
     local m
     for m in "${machines[@]}"; do
         click "$m" 480 393
-        wait_lobby "is \"${name[$m]}\"" 20
+        wait_lobby "is \"${name[$m]}\""
     done
 }
 
@@ -296,23 +345,20 @@ enter_lobby() {
 host_game() {
     local host=${machines[0]}
     click "$host" 735 580
-    wait_lobby "game listed:" 20
+    wait_lobby "game listed:"
     grep -F "game listed:" "$work/lobby.log" | head -1 | grep -qF "${NETNS_ADDR[$host]}" ||
         fail "the game is not listed with the host's address ${NETNS_ADDR[$host]}"
 }
 
 # join MACHINE: clicks the first listed game until the host admits it.
+# at_least MACHINE COUNT TEXT: the machine's log holds TEXT at least COUNT times.
+at_least() { [ "$(log_count "$1" "$3")" -ge "$2" ]; }
+
 join() {
-    local host=${machines[0]} admitted i
-    admitted=$(($(log_count "$host" "New client") + 1))
-    for i in $(seq 1 15); do
-        click "$1" 110 134
-        for _ in $(seq 1 20); do
-            [ "$(log_count "$host" "New client")" -ge "$admitted" ] && { wait_log "$1" "  NET_MAPDATA" 20; return 0; }
-            sleep 0.1
-        done
-    done
-    fail "$1 never joined the listed game"
+    local host=${machines[0]}
+    net_retry "$1 never joined the listed game" click "$1" 110 134 -- \
+        at_least "$host" $(($(log_count "$host" "New client") + 1)) "New client"
+    wait_log "$1" "  NET_MAPDATA"
 }
 
 # add_computer_seat SEAT [CLIENT]: "Toggle AI" of the next free seat (1..3);
@@ -321,45 +367,46 @@ add_computer_seat() {
     local host=${machines[0]} before
     [ -z "${2:-}" ] && { click "$host" 307 $((218 + 116 * ($1 - 1))); return 0; }
     before=$(log_count "$2" "  NET_PLAYERDATA")
-    click "$host" 307 $((218 + 116 * ($1 - 1)))
-    for _ in $(seq 1 50); do
-        [ "$(log_count "$2" "  NET_PLAYERDATA")" -gt "$before" ] && return 0
-        sleep 0.1
-    done
-    fail "adding the computer seat sent no table of players"
+    # A loaded machine may run no tick while the button is down; a click
+    # nothing came of is given again.
+    net_retry "adding the computer seat sent no table of players" click "$host" 307 $((218 + 116 * ($1 - 1))) -- \
+        at_least "$2" $((before + 1)) "  NET_PLAYERDATA"
 }
 
 # lower_funds CLIENT: funds of 1000 per building (three right clicks from
-# 4000), so that armies stay small; the client hears of each change.
+# 4000), so that armies stay small; the client hears of each change before
+# the next click, and a click it never hears of is given again.
 lower_funds() {
-    for _ in 1 2 3; do click "${machines[0]}" 433 441 3; done
-    for _ in $(seq 1 50); do [ "$(log_count "$1" "  NET_FUNDSPERBUILDING")" -ge 3 ] && return 0; sleep 0.1; done
-    fail "the clients did not hear of three changes of the funds"
+    local k
+    for k in 1 2 3; do
+        net_retry "the clients did not hear of change $k of the funds" click "${machines[0]}" 433 441 3 -- \
+            at_least "$1" $k "  NET_FUNDSPERBUILDING"
+    done
 }
 
 # ready MACHINE: its Ready button, until the host has heard it.
 ready() {
-    local host=${machines[0]} before i
-    before=$(log_count "$host" "  NET_CLIENTREADY")
-    for i in 1 2 3 4 5; do
-        click "$1" 725 580
-        for _ in $(seq 1 30); do
-            [ "$(log_count "$host" "  NET_CLIENTREADY")" -gt "$before" ] && return 0
-            sleep 0.1
-        done
-    done
-    fail "the host never heard $1 was ready"
+    local host=${machines[0]}
+    net_retry "the host never heard $1 was ready" click "$1" 725 580 -- \
+        at_least "$host" $(($(log_count "$host" "  NET_CLIENTREADY") + 1)) "  NET_CLIENTREADY"
 }
 
 # start_play: the host's Start!; every machine reaches its first turn.
 start_play() {
     local m
-    click "${machines[0]}" 740 582
-    for m in "${machines[@]:1}"; do wait_log "$m" "  NET_GO" 20; done
-    for m in "${machines[@]}"; do wait_log "$m" "World digest, turn 1:" 30; done
+    net_retry "the host's Start! sent no client the start" click "${machines[0]}" 740 582 -- \
+        log_has "${machines[1]}" "  NET_GO"
+    for m in "${machines[@]:1}"; do wait_log "$m" "  NET_GO"; done
+    for m in "${machines[@]}"; do wait_log "$m" "World digest, turn 1:"; done
 }
 
 controllers_told() { log_count "$1" "Received new controller message for player"; }
+# type_chat MACHINE TEXT: Enter opens the chat line, Enter sends it.
+type_chat() {
+    key "$1" Return
+    on "$1" xdotool type --delay 60 "$2"
+    key "$1" Return
+}
 
 # to_computer SEAT...: in the game, the host's chat line (Enter opens it,
 # Enter sends it) gives each seat to the computer with /AIify; a client seat
@@ -368,14 +415,8 @@ to_computer() {
     local host=${machines[0]} watch=${machines[1]} n told m
     for n in "$@"; do
         told=$(controllers_told "$watch")
-        for _ in 1 2 3; do
-            key "$host" Return
-            on "$host" xdotool type --delay 60 "/AIify $n"
-            key "$host" Return
-            for _ in $(seq 1 30); do [ "$(controllers_told "$watch")" -gt "$told" ] && break; sleep 0.1; done
-            [ "$(controllers_told "$watch")" -gt "$told" ] && break
-        done
-        [ "$(controllers_told "$watch")" -gt "$told" ] || fail "/AIify $n typed in the host's chat reached no client"
+        net_retry "/AIify $n typed in the host's chat reached no client" type_chat "$host" "/AIify $n" -- \
+            at_least "$watch" $((told + 1)) "Received new controller message for player"
     done
     for m in "${machines[@]:1}"; do
         [ "$(controllers_told "$m")" -eq $# ] || fail "$m was told $(controllers_told "$m") new controllers, not $#"

@@ -3,7 +3,7 @@
 # its loopback up and one end of a veth pair, whose other end sits on a bridge
 # in a switch namespace of its own (the machine's own namespace stays as it
 # was, and no firewall of its sees the traffic). Addresses come from a
-# private /24 of the test's own. Needs root and ip.
+# private /24 of the test's own. Needs ip, and root or a user namespace.
 #
 #   netns_setup NAME...     one namespace per name; their addresses in NETNS_ADDR[NAME]
 #   netns_exec NAME CMD...  runs CMD inside NAME's namespace
@@ -53,21 +53,24 @@ netns_remove_stale() {
     done
 }
 
-# Skips the test (77) where namespaces can't be made, except under the test
-# command (QV_REQUIRE_ALL=1), which must run it.
+# The test script and its arguments, to run it again in namespaces of its own.
+netns_script=$0
+netns_script_args=("$@")
+netns_probe="$(cd "$(dirname "${BASH_SOURCE[0]}")/../support" && pwd)/netns_probe.sh"
+
+# Goes on where this user may make namespaces and enter them (root). Else the
+# whole test runs again as root of a user namespace of its own (whose mount
+# namespace holds its own /run/netns), and this process ends with its code.
+# Where neither works the test is skipped (77), saying why, except under the
+# test command (QV_REQUIRE_ALL=1), which must run it.
 netns_require() {
-    local why=""
-    if [ "$(id -u)" -ne 0 ]; then
-        why="not root"
-    elif ! command -v ip >/dev/null; then
-        why="no ip command (iproute2)"
-    elif ! ip netns add "${netns_tag}-probe" 2>/dev/null; then
-        why="ip netns add fails"
-    else
-        ip netns del "${netns_tag}-probe"
-        return 0
+    local how
+    if how=$(sh "$netns_probe"); then
+        [ "$how" = direct ] && return 0
+        QV_NETNS_PRIVATE=1 sh "$netns_probe" private bash "$netns_script" "${netns_script_args[@]}"
+        exit $?
     fi
-    echo "network namespaces unavailable: $why"
+    echo "network namespaces unavailable: $how"
     [ "${QV_REQUIRE_ALL:-0}" != 0 ] && exit 1
     exit 77
 }

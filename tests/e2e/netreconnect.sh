@@ -82,19 +82,23 @@ received_count() {
         "$work/$1/ostdebug.txt" 2>/dev/null
 }
 NET_PLAYERGONE=28
+told_gone() { [ "$(received_count "$1" $NET_PLAYERGONE)" -ge 1 ]; }
+heard_after_gone() { [ -n "$(after_received "$1" $NET_PLAYERGONE)" ]; }
 
-# kill_host_at WATCH TEXT CHECK SECONDS: at each line TEXT of WATCH's log the
-# host is stopped at once (SIGSTOP); when CHECK holds then, the host dies there
-# (SIGKILL), otherwise it goes on (SIGCONT) to the next such line.
+# kill_host_at WATCH TEXT CHECK: at each line TEXT of WATCH's log the host is
+# stopped at once (SIGSTOP); when CHECK holds then, the host dies there
+# (SIGKILL), otherwise it goes on (SIGCONT) to the next such line. Gives up
+# once WATCH has logged nothing new for the stall window.
 kill_host_at() {
-    local watch=$1 text=$2 check=$3 until=$((SECONDS + $4)) host=${machines[0]} line tailpid m tries=0
+    local watch=$1 text=$2 check=$3 progress=$SECONDS host=${machines[0]} line tailpid m tries=0
     exec 7< <(exec tail -n0 -F --pid=$$ "$work/$watch/ostdebug.txt" 2>/dev/null)
     tailpid=$!
-    while [ $SECONDS -lt $until ]; do
+    while [ $((SECONDS - progress)) -lt $net_stall_window ]; do
         for m in "${machines[@]}"; do
             [ -n "${killed[$m]:-}" ] || alive "$m" || { kill "$tailpid"; fail "$m ended before the host's moment"; }
         done
         IFS= read -r -t 1 line <&7 || continue
+        progress=$SECONDS
         [ "$line" = "$text" ] || continue
         kill -STOP "${gamepid[$host]}"
         tries=$((tries + 1))
@@ -108,7 +112,7 @@ kill_host_at() {
         kill -CONT "${gamepid[$host]}"
     done
     kill "$tailpid"
-    fail "within $4 s ($tries tries) the host was never stopped at its moment: $text"
+    fail "the host was never stopped at its moment ($tries tries), and $watch logged nothing for $net_stall_window s: $text"
 }
 
 # The host's own computer player has just started a move, which takes ticks to
@@ -124,28 +128,22 @@ host_mid_battle() {
 # (counted from 0); the new host waits until each client is back, then its
 # button (Continue Game) is clicked, and it resumes the game.
 resume() {
-    local nh=$1 seat=$2 m got i
+    local nh=$1 seat=$2 m got
     shift 2
     for m in "$nh" "$@"; do
-        wait_log "$m" "The new host is player" 60
+        wait_log "$m" "The new host is player"
         got=$(grep -A1 -xF "The new host is player" "$work/$m/ostdebug.txt" | tail -n 1)
         [ "$got" = "$seat" ] || fail "$m elected player $got, not $seat"
     done
-    wait_log "$nh" "Becoming the new host." 10
-    for _ in $(seq 1 300); do
-        [ "$(log_count "$nh" ": back")" -ge $# ] && break
-        alive "$nh" || fail "$nh ended while waiting for the others"
-        sleep 0.1
-    done
-    [ "$(log_count "$nh" ": back")" -ge $# ] || fail "not every client came back to $nh within 30 s"
-    for i in $(seq 1 10); do
-        click "$nh" 330 470
-        for _ in $(seq 1 20); do
-            log_has "$nh" "Resuming the game as the new host." && return 0
-            sleep 0.1
-        done
-    done
-    fail "$nh: its button at (240,450) never resumed the game"
+    wait_log "$nh" "Becoming the new host."
+    net_wait "not every client came back to $nh" all_back "$nh" $#
+    net_retry "$nh: its button at (240,450) never resumed the game" click "$nh" 330 470 -- \
+        log_has "$nh" "Resuming the game as the new host."
+}
+# all_back NEW_HOST COUNT: that many clients are back with the new host.
+all_back() {
+    alive "$1" || fail "$1 ended while waiting for the others"
+    at_least "$1" "$2" ": back"
 }
 
 # play_on_without_host NEW_HOST SEAT TURNS CLIENT...: after the host's death
@@ -185,14 +183,11 @@ if [ "$case_name" = client-then-host ]; then
     # left, before the next player's turn starts.
     kill_in_own_turn cid
     left=$(turns_logged host)
-    wait_log host "Removing disconnected player's stuff..." 30
-    wait_log host "Notifying other clients of the disconnect." 5
+    wait_log host "Removing disconnected player's stuff..."
+    wait_log host "Notifying other clients of the disconnect."
+    for m in ann bob; do net_wait "$m was never told that player 4 is gone" told_gone "$m"; done
     for m in ann bob; do
-        for _ in $(seq 1 100); do [ "$(received_count "$m" $NET_PLAYERGONE)" -ge 1 ] && break; sleep 0.1; done
-        [ "$(received_count "$m" $NET_PLAYERGONE)" -ge 1 ] || fail "$m was never told that player 4 is gone"
-    done
-    for m in ann bob; do
-        for _ in $(seq 1 100); do [ -n "$(after_received "$m" $NET_PLAYERGONE)" ] && break; sleep 0.1; done
+        net_wait "$m heard nothing after player 4's departure" heard_after_gone "$m"
         [ "$(after_received "$m" $NET_PLAYERGONE)" = $NET_NEWTURN ] ||
             fail "$m: the next turn did not follow player 4's departure: it left out of its own turn"
     done
@@ -201,13 +196,13 @@ if [ "$case_name" = client-then-host ]; then
     echo "the three machines left agree for four turns after player 4 left in its own turn"
 
     # The host goes while its unit moves; Ann's machine (seat 2) takes over.
-    kill_host_at host "  ...moving" host_mid_move 120
+    kill_host_at host "  ...moving" host_mid_move
     play_on_without_host ann 1 10 bob
     echo "ann, the new host, and bob agree after each of ten turns since the host died"
 else
     to_computer 2 3 0
     echo "every seat on the computer, in $((SECONDS - started)) s"
-    kill_host_at bob "Entering battle" host_mid_battle 150
+    kill_host_at bob "Entering battle" host_mid_battle
     # Seat 2 is the old host's computer player and has no machine: seat 3 hosts.
     play_on_without_host ann 2 4 bob
     echo "ann, the new host, and bob agree after each of four turns since the host died in a battle"

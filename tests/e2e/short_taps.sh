@@ -13,9 +13,8 @@ start_game
 for round in $(seq 1 20); do
     rm -f screenshot.png
     xdotool keydown F12 keyup F12
-    # Generous: a busy machine may hold the loop up; a lost tap never writes.
-    for _ in $(seq 1 200); do [ -s screenshot.png ] && break; sleep 0.05; done
-    [ -s screenshot.png ] || fail "a tap of F12 wrote no screenshot (round $round)"
+    # A busy machine may hold the loop up; a lost tap never writes.
+    wait_until "a tap of F12 wrote no screenshot (round $round)" test -s screenshot.png
 done
 for round in $(seq 1 20); do
     [ -n "$pid" ] || start_game

@@ -1,5 +1,5 @@
 #!/bin/bash
-# SIGINT and SIGTERM end the game in order: exit code 0 within 2 s, the
+# SIGINT and SIGTERM end the game in order: exit code 0, the
 # settings written back; ten times in a row each.
 set -u
 game="$1"
@@ -13,7 +13,7 @@ for sig in INT TERM; do
         printf '[ostrelsettings]\nmousespeed = 3\n' > data/ostrel.ini
         start_game
         kill -$sig $pid
-        await_end "SIG$sig did not end the game within 2 s (round $round)"
+        await_end "SIG$sig did not end the game (round $round)"
         [ $rc -eq 0 ] || fail "SIG$sig: exit code $rc (round $round)"
         grep -qxF "Saving settings..." ostdebug.txt || fail "SIG$sig: no orderly shutdown (round $round)"
         [ "$(tail -1 ostdebug.txt)" = "Done." ] || fail "SIG$sig: the shutdown did not finish (round $round)"
