@@ -1,5 +1,14 @@
-# Steps shared by the fuzz runners (sourced). The runner sets root, out, runs,
-# cxx and here first, then flags and sources before fuzz_compile.
+# Steps shared by the fuzz runners (sourced). The runner sets here (its own
+# folder) and calls fuzz_args with its arguments, then sets flags and sources
+# before fuzz_compile.
+
+# <repository root> <work folder> [runs per target]
+fuzz_args() {
+    root=$1
+    out=$2
+    runs=${3:-20000}
+    cxx=${FUZZ_CXX:-clang++}
+}
 
 # Skipped (77), or a failure under QV_REQUIRE_ALL=1, which the full test command sets.
 fuzz_skip() {

@@ -7,14 +7,11 @@
 # QV_REQUIRE_ALL=1, which the full test command sets.
 #   run_fuzz.sh <repository root> <work folder> [runs per target]
 set -u
-root=$1
-out=$2
-runs=${3:-20000}
-cxx=${FUZZ_CXX:-clang++}
-here="$root/tests/cvlink/fuzz"
+here=$(cd "$(dirname "$0")" && pwd)
 targets=(fuzz_frames fuzz_bytes fuzz_store fuzz_handshake fuzz_udp)
 
-source "$root/tests/support/fuzz_lib.sh"
+source "$here/../../support/fuzz_lib.sh"
+fuzz_args "$@"
 fuzz_probe
 
 flags=(-std=c++17 -O1 -g -fno-omit-frame-pointer -I"$root" -I"$root/cvlink"

@@ -8,13 +8,10 @@
 # QV_REQUIRE_ALL=1, which the full test command sets.
 #   run_fuzz.sh <repository root> <work folder> [runs per target]
 set -u
-root=$1
-out=$2
-runs=${3:-20000}
-cxx=${FUZZ_CXX:-clang++}
-here="$root/tests/readers/fuzz"
+here=$(cd "$(dirname "$0")" && pwd)
 
-source "$root/tests/support/fuzz_lib.sh"
+source "$here/../../support/fuzz_lib.sh"
+fuzz_args "$@"
 fuzz_probe
 
 packages="allegro allegrogl loadpng freetype2 libpng zlib gl glu x11 openal vorbisfile"
