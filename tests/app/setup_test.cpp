@@ -109,6 +109,7 @@ TEST_F(Title, EscThatLeavesTheEditorDoesNotQuitTheProgram) {
             input::set_key(KEY_ESC, true);
             run(3);
             std::fprintf(stderr, "screens: %s\n", seen.c_str());
+            std::filesystem::remove_all(dir_.path());  // as above: no destructor runs past _exit
             _exit(left_editor && runs && status == SCREEN_QUIT ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
