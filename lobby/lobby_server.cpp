@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <utility>
 #include <ctime>
 #include <iostream>
-
+#include <utility>
 
 namespace lobby {
 

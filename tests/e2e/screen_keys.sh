@@ -11,6 +11,7 @@ source "$(dirname "$0")/front_end.sh"
 
 shipped_content
 title_count() { grep -cF -- "---First loop through main menu---" ostdebug.txt 2>/dev/null; }
+title_back() { [ "$(title_count)" -gt "$1" ]; }
 
 start_game
 wait_log "---Successfully finished first loop of main menu---"
@@ -21,8 +22,7 @@ for tap in 0.1 0.2 0.3 0.1 0.3; do
     xdotool keydown Escape
     sleep $tap
     xdotool keyup Escape
-    for _ in $(seq 1 200); do [ "$(title_count)" -gt "$before" ] && break; sleep 0.05; done
-    [ "$(title_count)" -gt "$before" ] || fail "Esc ($tap s) on the editor's start screen did not lead to the title menu"
+    wait_until "Esc ($tap s) on the editor's start screen did not lead to the title menu" title_back "$before"
     sleep 0.5                         # the title menu's ticks with the key long up
     kill -0 $pid 2>/dev/null || fail "Esc ($tap s) on the editor's start screen ended the program"
 done
