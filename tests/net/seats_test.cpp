@@ -34,8 +34,8 @@ protected:
 // One step of a scenario.
 struct Step {
     enum { JOIN, NAME, AI, LOST, REMOVE } what;
-    int arg;
-    std::string name;
+    int arg = 0;
+    std::string name = {};
 };
 
 struct Scenario {
