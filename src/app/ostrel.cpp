@@ -148,7 +148,14 @@ int run_screen(int s) {
     return next;
 }
 
+void gather_loop_keys(loop_keys& keys) {
+    if (input::pressed(KEY_F12)) keys.screenshot = true;
+    if (input::pressed(KEY_LCONTROL) && input::pressed(KEY_D) && status() == SCREEN_GAME) keys.debug_dump = true;
+}
+
 namespace {
+
+loop_keys asked;
 
 void one_tick() {
     // The latched presses first: the clicks of this tick are worked out from them.
@@ -161,6 +168,7 @@ void one_tick() {
     }
     drawqueue.clear();
     if (input::pressed(KEY_LCONTROL) && input::pressed(KEY_B)) set_status(SCREEN_QUIT);
+    gather_loop_keys(asked);
     if (running()) set_status(run_screen(status()));
 }
 
@@ -169,17 +177,17 @@ void main_loop() {
         if (counter.load() <= 0) sem_wait(&semaphore);
         run_due_ticks(counter, running, one_tick);
         if (!drawqueue.empty()) draw_all(true);
-        if (input::pressed(KEY_LCONTROL) && input::pressed(KEY_D) && status() == SCREEN_GAME) {
+        if (asked.debug_dump && status() == SCREEN_GAME) {
             save_debug_info();
             save_pathmap_info();
             save_unitmap_info();
             save_ownermap_info();
         }
-        if (input::pressed(KEY_F12)) {
+        if (asked.screenshot) {
             ol::Canvas::Save("screenshot.png");
             counter.store(0);
         }
-        // A loop that runs no tick (the screenshot may take longer than one) looks at the held keys only.
+        asked = loop_keys();
         input::end_tick();
     }
 }

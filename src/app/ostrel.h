@@ -20,6 +20,15 @@ int run_due_ticks(std::atomic<int>& due, const std::function<bool()>& running, c
 // Calls the screen function of `status` and returns the next screen number.
 int run_screen(int status);
 
+// Keys the main loop answers after its ticks: F12 (a screenshot) and Ctrl+D
+// (the debug dumps, in a game). Every tick gathers them, since a turn of the
+// loop that catches up on several ticks must not lose a tap the first saw.
+struct loop_keys {
+    bool screenshot = false;
+    bool debug_dump = false;
+};
+void gather_loop_keys(loop_keys& keys);
+
 // Start-up: "-" on success, else the reason.
 std::string init_everything();
 void shutdown_everything();

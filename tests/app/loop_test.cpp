@@ -4,6 +4,7 @@
 
 #include "app/ostrel.h"
 #include "core/ostrel.h"
+#include "platform/input.h"
 #include "platform/ol.h"
 #include "present/draw.h"
 
@@ -61,6 +62,28 @@ TEST(TickRuleStop, ALeaveDuringARunEndsIt) {
     bool leaving = false;
     int ran = run_due_ticks(due, [&] { return !leaving; }, [&] { leaving = true; });
     EXPECT_EQ(ran, 1);
+}
+
+// A turn of the main loop that catches up on two ticks still answers taps
+// that only its first tick saw.
+TEST(LoopKeys, TapsSeenByAnEarlierTickOfTheTurnAreAnswered) {
+    input::use_script(true);
+    input::reset_script();
+    const int was = global.gamestatus;
+    global.gamestatus = SCREEN_GAME;
+    loop_keys keys;
+    for (int sc : {KEY_F12, KEY_LCONTROL, KEY_D}) input::set_key(sc, true);
+    for (int sc : {KEY_D, KEY_LCONTROL, KEY_F12}) input::set_key(sc, false);
+    for (int tick = 0; tick < 2; ++tick) {
+        input::begin_tick();
+        gather_loop_keys(keys);
+    }
+    input::end_tick();
+    EXPECT_TRUE(keys.screenshot);
+    EXPECT_TRUE(keys.debug_dump);
+    global.gamestatus = was;
+    input::reset_script();
+    input::use_script(false);
 }
 
 TEST(ScreenSwitch, UnknownNumbersRunNothingAndKeepTheStatus) {

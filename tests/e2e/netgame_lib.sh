@@ -350,7 +350,9 @@ host_game() {
         fail "the game is not listed with the host's address ${NETNS_ADDR[$host]}"
 }
 
-# join MACHINE: clicks the first listed game until the host admits it.
+# join MACHINE: clicks the first listed game until the host admits it and
+# the machine has the table of players that seats it, so that a later count
+# of tables starts after this one.
 # at_least MACHINE COUNT TEXT: the machine's log holds TEXT at least COUNT times.
 at_least() { [ "$(log_count "$1" "$3")" -ge "$2" ]; }
 
@@ -359,6 +361,7 @@ join() {
     net_retry "$1 never joined the listed game" click "$1" 110 134 -- \
         at_least "$host" $(($(log_count "$host" "New client") + 1)) "New client"
     wait_log "$1" "  NET_MAPDATA"
+    wait_log "$1" "  NET_PLAYERDATA"
 }
 
 # add_computer_seat SEAT [CLIENT]: "Toggle AI" of the next free seat (1..3);
