@@ -189,21 +189,20 @@ void Bitmap::SetPixels(int w, int h, std::vector<uint32_t> px) {
 
 namespace {
 // Pictures decoded ahead on worker threads, by file name, each taken once.
+// Files may be added while earlier ones still decode; once every one is
+// taken the workers are joined and the slate is clean.
 class Prefetcher {
 public:
-    void start(const std::vector<std::string>& files) {
-        finish();
+    void add(const std::vector<std::string>& files) {
         std::lock_guard<std::mutex> hold(lock_);
-        items_.assign(files.size(), Item());
-        names_.clear();
-        for (size_t i = 0; i < files.size(); ++i) {
-            items_[i].file = files[i];
-            names_.emplace(files[i], i);
+        for (const std::string& f : files) {
+            items_.emplace_back();
+            items_.back().file = f;
+            names_[f] = items_.size() - 1;  // a name asked for again is decoded afresh
         }
-        next_ = 0;
         const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
-        const size_t workers = std::min<size_t>(files.size(), std::min(8u, cores - 1));
-        for (size_t i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
+        const size_t most = std::min(8u, cores - 1), queued = items_.size() - next_;
+        for (; active_ < std::min(most, queued); ++active_) workers_.emplace_back([this] { work(); });
     }
     // The decoded pixels of file when it was prefetched; false leaves the file to the caller.
     bool take(const char* file, int& w, int& h, std::vector<uint32_t>& px) {
@@ -222,6 +221,13 @@ public:
         if (last) finish();
         return ok;
     }
+    void forget() {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            next_ = items_.size();  // the workers stop after the file each has in hand
+        }
+        finish();
+    }
     ~Prefetcher() { finish(); }
 
 private:
@@ -237,7 +243,10 @@ private:
             size_t i;
             {
                 std::lock_guard<std::mutex> hold(lock_);
-                if (next_ >= items_.size()) return;
+                if (next_ >= items_.size()) {
+                    --active_;
+                    return;
+                }
                 i = next_++;
                 file = items_[i].file;
             }
@@ -253,15 +262,20 @@ private:
             done_.notify_all();
         }
     }
+    // Called on the thread that adds and takes, so nothing is added meanwhile.
     void finish() {
         for (std::thread& t : workers_) t.join();
         workers_.clear();
+        std::lock_guard<std::mutex> hold(lock_);
+        items_.clear();
+        names_.clear();
+        next_ = 0;
     }
     std::mutex lock_;
     std::condition_variable done_;
     std::vector<Item> items_;
     std::unordered_map<std::string, size_t> names_;
-    size_t next_ = 0;
+    size_t next_ = 0, active_ = 0;
     std::vector<std::thread> workers_;
 };
 
@@ -271,7 +285,9 @@ Prefetcher& prefetcher() {
 }
 }  // namespace
 
-void Bitmap::Prefetch(const std::vector<std::string>& files) { prefetcher().start(files); }
+void Bitmap::Prefetch(const std::vector<std::string>& files) { prefetcher().add(files); }
+
+void Bitmap::ForgetPrefetched() { prefetcher().forget(); }
 
 bool Bitmap::Load(const char* file, int) {
     Destroy(false);
