@@ -58,7 +58,7 @@ bool kit::readPng(const char* filename, int& w, int& h, std::vector<uint32_t>& o
     }
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    std::vector<unsigned char> data;
+    std::vector<png_bytep> rows;  // before the jump point, so that a damaged file frees it
     if (!png || !info || setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
         std::fclose(f);
@@ -72,21 +72,20 @@ bool kit::readPng(const char* filename, int& w, int& h, std::vector<uint32_t>& o
     png_set_expand(png);
     png_set_strip_16(png);
     png_set_gray_to_rgb(png);
+    // Rows come out as the bytes B, G, R, A: in memory that is a pixel's
+    // 0xAARRGGBB, so they are read straight into the picture.
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pixels are read as little-endian words");
+    png_set_bgr(png);
     png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
     int pw = int(png_get_image_width(png, info)), ph = int(png_get_image_height(png, info));
-    data.resize(size_t(pw) * ph * 4);
-    std::vector<png_bytep> rows(ph);
-    for (int y = 0; y < ph; ++y) rows[y] = data.data() + size_t(y) * pw * 4;
+    out.resize(size_t(pw) * ph);
+    rows.resize(size_t(ph));
+    for (int y = 0; y < ph; ++y) rows[size_t(y)] = reinterpret_cast<png_bytep>(out.data() + size_t(y) * pw);
     png_read_image(png, rows.data());
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(f);
-    out.resize(size_t(pw) * ph);
-    for (size_t i = 0; i < out.size(); ++i) {
-        const unsigned char* p = &data[i * 4];
-        out[i] = (uint32_t(p[3]) << 24) | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-    }
     w = pw;
     h = ph;
     return true;
