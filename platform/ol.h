@@ -66,10 +66,13 @@ public:
     Bitmap& operator=(const Bitmap&) = delete;
 
     bool Load(const char* file, int flags = 0);  // false (and logged) when unreadable
-    // Starts decoding these picture files on worker threads; a later Load of
-    // one of them takes its decoded pixels (waiting for them) instead of
-    // reading the file itself. Loads and their log lines stay where they are.
+    // Starts decoding these picture files on worker threads, after any added
+    // before; a later Load of one of them takes its decoded pixels (waiting
+    // for them) instead of reading the file itself. Loads and their log lines
+    // stay where they are.
     static void Prefetch(const std::vector<std::string>& files);
+    // Drops what was prefetched and not taken, so that a later Load reads its file.
+    static void ForgetPrefetched();
     bool IsValid() const { return w_ > 0 && h_ > 0; }
     int Width() const { return w_; }
     int Height() const { return h_; }

@@ -105,8 +105,12 @@ int main(int argc, char** argv) {
     std::error_code ec;
     fs::remove(dir / "data", ec);
     fs::create_directory_symlink(fs::path(QV_SOURCE_DIR) / "data", dir / "data");
+    const fs::path was = fs::current_path();
     fs::current_path(dir);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    // The folder goes with its logs; removing it leaves the linked data alone.
+    fs::current_path(was);
+    fs::remove_all(dir, ec);
     return 0;
 }

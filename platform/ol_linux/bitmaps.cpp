@@ -58,7 +58,7 @@ bool kit::readPng(const char* filename, int& w, int& h, std::vector<uint32_t>& o
     }
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    std::vector<unsigned char> data;
+    std::vector<png_bytep> rows;  // before the jump point, so that a damaged file frees it
     if (!png || !info || setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
         std::fclose(f);
@@ -72,21 +72,20 @@ bool kit::readPng(const char* filename, int& w, int& h, std::vector<uint32_t>& o
     png_set_expand(png);
     png_set_strip_16(png);
     png_set_gray_to_rgb(png);
+    // Rows come out as the bytes B, G, R, A: in memory that is a pixel's
+    // 0xAARRGGBB, so they are read straight into the picture.
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pixels are read as little-endian words");
+    png_set_bgr(png);
     png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
     int pw = int(png_get_image_width(png, info)), ph = int(png_get_image_height(png, info));
-    data.resize(size_t(pw) * ph * 4);
-    std::vector<png_bytep> rows(ph);
-    for (int y = 0; y < ph; ++y) rows[y] = data.data() + size_t(y) * pw * 4;
+    out.resize(size_t(pw) * ph);
+    rows.resize(size_t(ph));
+    for (int y = 0; y < ph; ++y) rows[size_t(y)] = reinterpret_cast<png_bytep>(out.data() + size_t(y) * pw);
     png_read_image(png, rows.data());
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(f);
-    out.resize(size_t(pw) * ph);
-    for (size_t i = 0; i < out.size(); ++i) {
-        const unsigned char* p = &data[i * 4];
-        out[i] = (uint32_t(p[3]) << 24) | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-    }
     w = pw;
     h = ph;
     return true;
@@ -189,21 +188,20 @@ void Bitmap::SetPixels(int w, int h, std::vector<uint32_t> px) {
 
 namespace {
 // Pictures decoded ahead on worker threads, by file name, each taken once.
+// Files may be added while earlier ones still decode; once every one is
+// taken the workers are joined and the slate is clean.
 class Prefetcher {
 public:
-    void start(const std::vector<std::string>& files) {
-        finish();
+    void add(const std::vector<std::string>& files) {
         std::lock_guard<std::mutex> hold(lock_);
-        items_.assign(files.size(), Item());
-        names_.clear();
-        for (size_t i = 0; i < files.size(); ++i) {
-            items_[i].file = files[i];
-            names_.emplace(files[i], i);
+        for (const std::string& f : files) {
+            items_.emplace_back();
+            items_.back().file = f;
+            names_[f] = items_.size() - 1;  // a name asked for again is decoded afresh
         }
-        next_ = 0;
         const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
-        const size_t workers = std::min<size_t>(files.size(), std::min(8u, cores - 1));
-        for (size_t i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
+        const size_t most = std::min(8u, cores - 1), queued = items_.size() - next_;
+        for (; active_ < std::min(most, queued); ++active_) workers_.emplace_back([this] { work(); });
     }
     // The decoded pixels of file when it was prefetched; false leaves the file to the caller.
     bool take(const char* file, int& w, int& h, std::vector<uint32_t>& px) {
@@ -222,6 +220,13 @@ public:
         if (last) finish();
         return ok;
     }
+    void forget() {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            next_ = items_.size();  // the workers stop after the file each has in hand
+        }
+        finish();
+    }
     ~Prefetcher() { finish(); }
 
 private:
@@ -237,7 +242,10 @@ private:
             size_t i;
             {
                 std::lock_guard<std::mutex> hold(lock_);
-                if (next_ >= items_.size()) return;
+                if (next_ >= items_.size()) {
+                    --active_;
+                    return;
+                }
                 i = next_++;
                 file = items_[i].file;
             }
@@ -253,15 +261,20 @@ private:
             done_.notify_all();
         }
     }
+    // Called on the thread that adds and takes, so nothing is added meanwhile.
     void finish() {
         for (std::thread& t : workers_) t.join();
         workers_.clear();
+        std::lock_guard<std::mutex> hold(lock_);
+        items_.clear();
+        names_.clear();
+        next_ = 0;
     }
     std::mutex lock_;
     std::condition_variable done_;
     std::vector<Item> items_;
     std::unordered_map<std::string, size_t> names_;
-    size_t next_ = 0;
+    size_t next_ = 0, active_ = 0;
     std::vector<std::thread> workers_;
 };
 
@@ -271,7 +284,9 @@ Prefetcher& prefetcher() {
 }
 }  // namespace
 
-void Bitmap::Prefetch(const std::vector<std::string>& files) { prefetcher().start(files); }
+void Bitmap::Prefetch(const std::vector<std::string>& files) { prefetcher().add(files); }
+
+void Bitmap::ForgetPrefetched() { prefetcher().forget(); }
 
 bool Bitmap::Load(const char* file, int) {
     Destroy(false);

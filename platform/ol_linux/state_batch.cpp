@@ -268,6 +268,28 @@ void setupCombiners() {
     glActiveTexture(GL_TEXTURE0);
 }
 
+namespace {
+using ClearTexImageFn = void (*)(GLuint, GLint, GLenum, GLenum, const void*);
+ClearTexImageFn clearTexImage() {
+    const char* ext = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    const bool has = ext && std::strstr(ext, "GL_ARB_clear_texture");
+    return has ? reinterpret_cast<ClearTexImageFn>(glProc("glClearTexImage")) : nullptr;
+}
+
+// A page starts clear, so a picture's border is. The driver clears it where it
+// can: 16 MB of zeros sent from here cost a good part of the first frame.
+GLuint makeClearPage() {
+    if (ClearTexImageFn clear = clearTexImage()) {
+        GLuint t = makeTexture(kPage, kPage, nullptr);
+        const uint32_t zero = 0;
+        clear(t, 0, GL_BGRA, GL_UNSIGNED_BYTE, &zero);
+        return t;
+    }
+    std::vector<uint32_t> zeros(size_t(kPage) * kPage, 0);
+    return makeTexture(kPage, kPage, zeros.data());
+}
+}  // namespace
+
 // A place for a w x h picture (with a clear border) on a shared page.
 bool atlasPlace(int w, int h, int& page, int& ax, int& ay) {
     if (w > kAtlasMax || h > kAtlasMax) return false;
@@ -288,9 +310,8 @@ bool atlasPlace(int w, int h, int& page, int& ax, int& ay) {
             p.shelf = std::max(p.shelf, ph);
             return true;
         }
-        std::vector<uint32_t> clear(size_t(kPage) * kPage, 0);
         AtlasPage p;
-        p.tex = makeTexture(kPage, kPage, clear.data());
+        p.tex = makeClearPage();
         K().pages.push_back(p);
     }
     return false;

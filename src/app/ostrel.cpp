@@ -71,6 +71,58 @@ void display_lost() {
 
 const char* const kSetupFailed = "Couldn't set up the program for some reason.";
 
+struct SetEntry {
+    bitmapdat* set;
+    const char* folder;
+    const char* label;
+};
+const SetEntry kFirstSets[] = {
+    {&glb, "data/graphics/misc", "misc bitmaps"},
+    {&land, "data/graphics/tiles/land", "land tiles"},
+    {&buildings, "data/graphics/tiles/buildings", "building tiles"},
+    {&river, "data/graphics/tiles/river", "river tiles"},
+    {&sea, "data/graphics/tiles/sea", "sea tiles"},
+    {&shoal, "data/graphics/tiles/shoal", "shoal tiles"},
+    {&special, "data/graphics/tiles/special", "special tiles"},
+    {&statbmp, "data/graphics/stats", "stat bitmaps"},
+};
+const SetEntry kLaterSets[] = {
+    {&mouse, "data/graphics/mouse", "mouse sprites"},
+    {&explode1, "data/graphics/explosions/explode1", "explosion sprites"},
+    {&nukeboom, "data/graphics/explosions/nuke", "nuke animation"},
+    {&bigunits, "data/graphics/units/big", "big unit bitmaps"},
+};
+
+std::string unit_folder(int type) { return "data/graphics/units/unit" + std::to_string(type); }
+
+void prefetch_folders(const std::vector<std::string>& folders) {
+    std::vector<std::string> pictures;
+    for (const std::string& folder : folders) {
+        std::vector<std::string> files = alleg::list_files(folder);
+        std::sort(files.begin(), files.end());
+        pictures.insert(pictures.end(), files.begin(), files.end());
+    }
+    ol::Bitmap::Prefetch(pictures);
+}
+
+// The pictures decode on worker threads while the window opens and the sets
+// load in order; all but the unit sprites, whose number the settings give.
+void prefetch_fixed_pictures() {
+    std::vector<std::string> folders;
+    for (const SetEntry& e : kFirstSets) folders.push_back(e.folder);
+    for (const SetEntry& e : kLaterSets) folders.push_back(e.folder);
+    prefetch_folders(folders);
+    std::vector<std::string> armies;
+    for (int n = 1; n <= 3; ++n) armies.push_back(army_picture(n));
+    ol::Bitmap::Prefetch(armies);
+}
+
+void prefetch_unit_pictures() {
+    std::vector<std::string> folders;
+    for (int i = 0; i < NUM_UNITS; ++i) folders.push_back(unit_folder(i));
+    prefetch_folders(folders);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -232,11 +284,14 @@ int ostrel_main() {
 // ---------------------------------------------------------------------------
 // Start-up
 
-std::string init_everything() {
+namespace {
+
+std::string start_up() {
     qv_srand(unsigned(std::time(nullptr)));
     qv_look_srand(unsigned(std::time(nullptr)));
     install_game_hooks();
     install_editor_ai();
+    prefetch_fixed_pictures();
 
     ostdebug("  Setup::SetupProgram()...");
     if (!ol::Setup::SetupProgram(true, true, true)) return std::string(kSetupFailed) + "\n" + ol::Setup::LastError();
@@ -265,6 +320,7 @@ std::string init_everything() {
 
     load_army_settings();
     load_unit_settings();
+    prefetch_unit_pictures();
     ostdebug("    ...done");
 
     ostdebug("  Setup::SetupScreen()...");
@@ -338,53 +394,20 @@ std::string init_everything() {
     if (!global.networking) ostdebug("  Couldn't set up networking, continuing without networked multiplayer...");
     if (global.sound) load_sounds();
 
-    struct SetEntry {
-        bitmapdat* set;
-        const char* folder;
-        const char* label;
-    };
-    static const SetEntry first_sets[] = {
-        {&glb, "data/graphics/misc", "misc bitmaps"},
-        {&land, "data/graphics/tiles/land", "land tiles"},
-        {&buildings, "data/graphics/tiles/buildings", "building tiles"},
-        {&river, "data/graphics/tiles/river", "river tiles"},
-        {&sea, "data/graphics/tiles/sea", "sea tiles"},
-        {&shoal, "data/graphics/tiles/shoal", "shoal tiles"},
-        {&special, "data/graphics/tiles/special", "special tiles"},
-        {&statbmp, "data/graphics/stats", "stat bitmaps"},
-    };
-    static const SetEntry later_sets[] = {
-        {&mouse, "data/graphics/mouse", "mouse sprites"},
-        {&explode1, "data/graphics/explosions/explode1", "explosion sprites"},
-        {&nukeboom, "data/graphics/explosions/nuke", "nuke animation"},
-        {&bigunits, "data/graphics/units/big", "big unit bitmaps"},
-    };
-    // The pictures decode on worker threads while the sets are loaded in order.
-    std::vector<std::string> pictures;
-    auto add_folder = [&pictures](const std::string& folder) {
-        std::vector<std::string> files = alleg::list_files(folder);
-        std::sort(files.begin(), files.end());
-        pictures.insert(pictures.end(), files.begin(), files.end());
-    };
-    for (const SetEntry& e : first_sets) add_folder(e.folder);
-    for (const SetEntry& e : later_sets) add_folder(e.folder);
-    for (int i = 0; i < NUM_UNITS; ++i) add_folder("data/graphics/units/unit" + std::to_string(i));
-    ol::Bitmap::Prefetch(pictures);
 
-    for (const SetEntry& e : first_sets) {
+    for (const SetEntry& e : kFirstSets) {
         e.set->load(e.folder);
         e.set->name = e.label;
     }
     init_tile_animations();
-    for (const SetEntry& e : later_sets) {
+    for (const SetEntry& e : kLaterSets) {
         e.set->load(e.folder);
         e.set->name = e.label;
     }
     ostdebug("    ...done");
 
     for (int i = 0; i < NUM_UNITS; ++i) {
-        std::string folder = "data/graphics/units/unit" + std::to_string(i);
-        units[i].load(folder.c_str());
+        units[i].load(unit_folder(i).c_str());
         units[i].name = unitstats[i].name + " sprites";
     }
     ostdebug("    ...done");
@@ -395,6 +418,15 @@ std::string init_everything() {
 
     mouse_type = 0;
     return "-";
+}
+
+}  // namespace
+
+std::string init_everything() {
+    const std::string result = start_up();
+    // Pictures decoded for a start that failed would stand in for files read later.
+    if (result != "-") ol::Bitmap::ForgetPrefetched();
+    return result;
 }
 
 // ---------------------------------------------------------------------------

@@ -41,6 +41,8 @@ void save_global_settings();
 void load_army_settings();
 void load_unit_settings();
 int load_characters();
+// The picture of army n (1 to 3), which start-up decodes ahead.
+std::string army_picture(int n);
 // The printable characters of a typed or read name, at most NETNAME_MAX of
 // them; "Default" when none are left.
 std::string network_name(const std::string& typed);

@@ -248,6 +248,8 @@ void load_unit_settings() {
     }
 }
 
+std::string army_picture(int n) { return "data/graphics/army" + std::to_string(n) + ".png"; }
+
 int load_characters() {
     character.reserve(3);
     for (int n = 1; n <= 3; ++n) {
@@ -256,8 +258,7 @@ int load_characters() {
         c->name = alleg::get_config_string("armies", ("army" + std::to_string(n) + "_name").c_str(), "army");
         c->description =
             alleg::get_config_string("armies", ("army" + std::to_string(n) + "_description").c_str(), "-");
-        std::string pic = "data/graphics/army" + std::to_string(n) + ".png";
-        c->picture = new ol::Bitmap(pic.c_str(), 0);
+        c->picture = new ol::Bitmap(army_picture(n).c_str(), 0);
     }
     return 0;
 }

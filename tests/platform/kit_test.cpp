@@ -227,6 +227,35 @@ TEST_F(Kit, SaveWritesThePresentedFrameAsPng) {
     std::filesystem::remove_all(dir);
 }
 
+// Start-up decodes pictures ahead in batches; a Load gives what the file holds,
+// and after a failed start (which forgets them) the file as it is then.
+TEST_F(Kit, PrefetchedPicturesLoadAsTheirFilesAndForgottenOnesAreReadAgain) {
+    auto dir = std::filesystem::temp_directory_path() / ("kit_prefetch_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    auto shot = [&](const char* name, const ol::Rgba& c) {
+        ol::Rect(0, 0, 800, 600).Draw(c);
+        ol::Canvas::Refresh();
+        const std::string file = (dir / name).string();
+        EXPECT_TRUE(ol::Canvas::Save(file.c_str()));
+        return file;
+    };
+    const std::string red = shot("red.png", ol::Rgba(255, 0, 0, 255)), green = shot("green.png", ol::Rgba(0, 255, 0, 255));
+    const std::string missing = (dir / "missing.png").string();
+    ol::Bitmap::Prefetch({red});
+    ol::Bitmap::Prefetch({green, missing});
+    ol::Bitmap r(red.c_str()), g(green.c_str()), m(missing.c_str());
+    EXPECT_EQ(rgb(r.GetPixel(10, 10)), 0xff0000u);
+    EXPECT_EQ(rgb(g.GetPixel(10, 10)), 0x00ff00u);
+    EXPECT_FALSE(m.IsValid());
+
+    ol::Bitmap::Prefetch({red});
+    ol::Bitmap::ForgetPrefetched();
+    shot("red.png", ol::Rgba(0, 0, 255, 255));
+    ol::Bitmap now(red.c_str());
+    EXPECT_EQ(rgb(now.GetPixel(10, 10)), 0x0000ffu);
+    std::filesystem::remove_all(dir);
+}
+
 TEST(KitWithoutContext, FailedLoadIsAnEmptyBitmap) {
     ol::Bitmap b("/nonexistent/picture.png");
     EXPECT_FALSE(b.IsValid());
