@@ -200,7 +200,8 @@ struct Vert {
 
 struct Batch {
     GLuint tex = 0;
-    bool opaque = false;  // every quad is: drawn without blending and without the ramp
+    bool full = false;    // every quad is at full opacity: drawn without the ramp
+    bool opaque = false;  // and shows opaque texels: drawn without blending too
     std::vector<Vert> v;
 };
 
@@ -210,21 +211,23 @@ Batch& batch() {
 }
 }  // namespace
 
-// An opaque batch covers what lies below: blending and the opacity ramp (at
-// 255) would give the same pixels. Its quads' edges may still touch the clear
-// border of a page, which the alpha test leaves out as blending would.
+// The ramp at 255 multiplies by one, so a batch at full opacity goes without
+// it. An opaque batch covers what lies below: blending would give the same
+// pixels. Its quads' edges may still touch the clear border of a page, which
+// the alpha test leaves out as blending would.
 void flushBatch() {
     Batch& b = batch();
     if (b.v.empty() || !gl()) {
         b.v.clear();
         return;
     }
+    const bool ramp = !b.full;
     blending(!b.opaque);
     if (b.opaque) glEnable(GL_ALPHA_TEST);
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, b.tex);
-    if (!b.opaque) {
+    if (ramp) {
         glActiveTexture(GL_TEXTURE1);
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, K().ramp);
@@ -237,13 +240,13 @@ void flushBatch() {
     glClientActiveTexture(GL_TEXTURE0);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glTexCoordPointer(2, GL_FLOAT, stride, &b.v[0].u);
-    if (!b.opaque) {
+    if (ramp) {
         glClientActiveTexture(GL_TEXTURE1);
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         glTexCoordPointer(1, GL_FLOAT, stride, &b.v[0].s);
     }
     glDrawArrays(GL_QUADS, 0, GLsizei(b.v.size()));
-    if (!b.opaque) {
+    if (ramp) {
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         glClientActiveTexture(GL_TEXTURE0);
         glDisable(GL_TEXTURE_2D);
@@ -362,13 +365,15 @@ void batchQuad(GLuint tex, const Quad& q, float u0, float v0, float u1, float v1
     }
     // A batch is drawn in one piece either way: on llvmpipe, how the quads
     // are split into draws can move a rotated or stretched quad's texels.
-    opaque = opaque && level >= 255.0f && K().blender == ALPHA_BLENDER;
-    b.opaque = (b.v.empty() || b.opaque) && opaque;
+    const bool first = b.v.empty(), full = level >= 255.0f;
+    b.full = (first || b.full) && full;
+    b.opaque = (first || b.opaque) && opaque && full && K().blender == ALPHA_BLENDER;
     const float s = level / 256.0f;
     Rgba t = tint ? *tint : Rgba(0.0f, 0.0f, 0.0f, 0.0f);
     auto c = [](float f) { return (unsigned char)std::lround(std::max(0.0f, std::min(1.0f, f)) * 255.0f); };
+    const unsigned char r = c(t.r), g = c(t.g), bl = c(t.b), a = c(t.a);
     const float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
-    for (int i = 0; i < 4; ++i) b.v.push_back(Vert{q.x[i], q.y[i], us[i], vs[i], s, c(t.r), c(t.g), c(t.b), c(t.a)});
+    for (int i = 0; i < 4; ++i) b.v.push_back(Vert{q.x[i], q.y[i], us[i], vs[i], s, r, g, bl, a});
 }
 
 Quad axisQuad(float x, float y, float w, float h) {
