@@ -100,6 +100,7 @@ private:
     int atlas_ = -1, ax_ = 0, ay_ = 0;  // or a place on a shared texture page
     bool target_ = false;
     bool dirty_ = true;
+    bool opaque_ = false;  // every pixel on the texture has alpha 255
     int gen_ = 0;  // the screen the GL objects above belong to
     std::vector<uint32_t> pixels_;
     int w_ = 0, h_ = 0;

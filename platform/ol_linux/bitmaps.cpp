@@ -91,6 +91,12 @@ bool kit::readPng(const char* filename, int& w, int& h, std::vector<uint32_t>& o
     return true;
 }
 
+namespace {
+bool allOpaque(const std::vector<uint32_t>& px) {
+    return std::all_of(px.begin(), px.end(), [](uint32_t p) { return p >= 0xff000000u; });
+}
+}  // namespace
+
 // Makes sure the bitmap's pixels are on a texture, and says where.
 bool BitmapGl::texture(const Bitmap& cb, TexRef& ref) {
     Bitmap& b = const_cast<Bitmap&>(cb);
@@ -109,6 +115,7 @@ bool BitmapGl::texture(const Bitmap& cb, TexRef& ref) {
             b.ay_ = ay;
         } else {
             b.texture_ = makeTexture(b.w_, b.h_, b.pixels_.data());
+            b.opaque_ = allOpaque(b.pixels_);
             b.dirty_ = false;
         }
     }
@@ -128,6 +135,7 @@ bool BitmapGl::texture(const Bitmap& cb, TexRef& ref) {
         glBindTexture(GL_TEXTURE_2D, ref.tex);
         glTexSubImage2D(GL_TEXTURE_2D, 0, b.atlas_ >= 0 ? b.ax_ : 0, b.atlas_ >= 0 ? b.ay_ : 0, b.w_, b.h_, GL_BGRA,
                         GL_UNSIGNED_BYTE, b.pixels_.data());
+        b.opaque_ = allOpaque(b.pixels_);
         b.dirty_ = false;
     }
     return true;
@@ -153,8 +161,11 @@ void BitmapGl::bindFramebuffer(Bitmap& b) {
     glBindFramebuffer(GL_FRAMEBUFFER, b.fbo_);
 }
 
+void BitmapGl::drawnOn(Bitmap& b) { b.opaque_ = false; }
+
 void BitmapGl::readBack(Bitmap& b) {
     readFramebuffer(0, 0, b.w_, b.h_, b.pixels_.data());
+    b.opaque_ = allOpaque(b.pixels_);
     b.dirty_ = false;  // the texture already holds what was drawn
 }
 
@@ -165,7 +176,7 @@ void BitmapGl::quad(const Bitmap& b, const Quad& q, float sx, float sy, float sw
     TexRef r;
     if (!texture(b, r)) return;
     batchQuad(r.tex, q, r.u0 + sx * r.su, r.v0 + sy * r.sv, r.u0 + (sx + sw) * r.su, r.v0 + (sy + sh) * r.sv, opacity,
-              tint);
+              tint, b.opaque_);
 }
 
 Bitmap::Bitmap(int w, int h) : Bitmap(w, h, Rgba::INVISIBLE) {}

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,7 @@ struct KitState {
     bool ortho = false;
     int orthoW = 800, orthoH = 600;
     int blender = ALPHA_BLENDER;
+    bool blendOn = false;  // GL_BLEND as last set
     int writeMode = COLOR_AND_ALPHA;
     float circleAccuracy = 1.0f;
     std::vector<DrawCall> calls;
@@ -63,16 +65,21 @@ DrawCall call(DrawCall::Op op, const void* obj = nullptr);
 bool gl();
 
 void targetSize(int& w, int& h);
-// Before anything is drawn on the current target: the screen's back buffer
-// holds the shown frame again.
+// Before anything is drawn on the current target: a bitmap is no longer known
+// to be opaque, and the screen's back buffer holds the shown frame again.
 void drawing();
-// flushBatch() and drawing(): false when nothing draws.
-bool beginShape();
+// flushBatch(), drawing() and the blending these colours need: false when nothing draws.
+bool beginShape(std::initializer_list<Rgba> colors);
 // Whether presenting leaves the back buffer as it was: two swaps, looked at.
 bool swapKeepsBackBuffer();
 void applyScissor();
 void applyProjection();
 void applyBlender();
+// Blending on, or off for a draw that covers what lies below.
+void blending(bool on);
+// A draw of these colours with the normal blender hides what lies below:
+// blending it would give its own colour, at more cost.
+bool covers(const Rgba& c);
 void applyWriteMode();
 void bindTarget();
 void color(const Rgba& c);
@@ -88,7 +95,9 @@ struct Quad {
     float x[4], y[4];
 };
 void flushBatch();
-void batchQuad(GLuint tex, const Quad& q, float u0, float v0, float u1, float v1, float opacity, const Rgba* tint);
+// opaque: every texel the quad shows has alpha 255.
+void batchQuad(GLuint tex, const Quad& q, float u0, float v0, float u1, float v1, float opacity, const Rgba* tint,
+               bool opaque = false);
 Quad axisQuad(float x, float y, float w, float h);
 Quad rotatedQuad(float cx, float cy, float w, float h, float angle);
 
@@ -115,6 +124,8 @@ struct BitmapGl {
     static bool texture(const Bitmap& b, TexRef& ref);
     // Binds the bitmap's own framebuffer, made on first use.
     static void bindFramebuffer(Bitmap& b);
+    // Something is drawn on the bitmap: its texture may no longer be opaque.
+    static void drawnOn(Bitmap& b);
     // Reads what was drawn on the bitmap back into its pixels.
     static void readBack(Bitmap& b);
     // Draws the source rectangle (sx, sy, sw, sh) of the bitmap onto the quad.

@@ -75,6 +75,7 @@ bool Setup::SetupScreen(int w, int h, bool fullscreen, int colorDepth, int zDept
     K().screenUp = true;
     K().backStale = false;
     K().clipOn = false;  // a new context clips nothing
+    K().blendOn = false;  // nor blends
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     K().swapKeepsBack = swapKeepsBackBuffer();
     glDisable(GL_DEPTH_TEST);

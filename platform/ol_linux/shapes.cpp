@@ -44,7 +44,7 @@ void Rect::Draw(const Rgba& col) const {
     if (K().recording) {
         return record(rectCall(*this, DrawCall::RECT_FILL, col));
     }
-    if (!beginShape()) return;
+    if (!beginShape({col})) return;
     color(col);
     auto pts = roundedOutline(x, y, w, h, roundness, accuracy);
     glBegin(GL_POLYGON);
@@ -59,7 +59,7 @@ void Rect::Draw(const Rgba* cols) const {
         for (int i = 0; i < 4; ++i) c.colors[i] = cols[i];
         return record(c);
     }
-    if (!beginShape()) return;
+    if (!beginShape({cols[0], cols[1], cols[2], cols[3]})) return;
     glBegin(GL_QUADS);
     color(cols[0]); glVertex2f(x, y);
     color(cols[1]); glVertex2f(x + w, y);
@@ -72,7 +72,7 @@ void Rect::DrawOutline(const Rgba& col) const {
     if (K().recording) {
         return record(rectCall(*this, DrawCall::RECT_OUTLINE, col));
     }
-    if (!beginShape()) return;
+    if (!beginShape({col})) return;
     color(col);
     glLineWidth(lineWidth);
     auto pts = roundedOutline(x + 0.5f, y + 0.5f, std::max(0.0f, w - 1), std::max(0.0f, h - 1), roundness, accuracy);
@@ -90,7 +90,7 @@ void Circle::DrawOutline(const Rgba& col) const {
         c.x = pos.x; c.y = pos.y; c.radius = radius; c.lineWidth = lineWidth; c.color = col;
         return record(c);
     }
-    if (!beginShape()) return;
+    if (!beginShape({col})) return;
     int n = circleSegments(radius, accuracy);
     color(col);
     glLineWidth(lineWidth);
@@ -110,7 +110,7 @@ void Circle::DrawDisk(const Rgba& inner, const Rgba& outer, float innerRadius) c
         c.x = pos.x; c.y = pos.y; c.radius = radius; c.color = inner; c.color2 = outer; c.w = innerRadius;
         return record(c);
     }
-    if (!beginShape()) return;
+    if (!beginShape({inner, outer})) return;
     int n = circleSegments(radius, accuracy);
     glBegin(GL_TRIANGLE_STRIP);
     for (int i = 0; i <= n; ++i) {
@@ -131,7 +131,7 @@ void Line::Draw(const Rgba& start, const Rgba& end) const {
         c.x = x1; c.y = y1; c.w = x2; c.h = y2; c.lineWidth = width; c.color = start; c.color2 = end;
         return record(c);
     }
-    if (!beginShape()) return;
+    if (!beginShape({start, end})) return;
     glLineWidth(width);
     glBegin(GL_LINES);
     color(start); glVertex2f(x1 + 0.5f, y1 + 0.5f);
@@ -146,7 +146,7 @@ void Point::Draw(const Rgba& col) const {
         c.x = x; c.y = y; c.color = col;
         return record(c);
     }
-    if (!beginShape()) return;
+    if (!beginShape({col})) return;
     color(col);
     glBegin(GL_POINTS);
     glVertex2f(x + 0.5f, y + 0.5f);
@@ -159,7 +159,7 @@ void LineStrip::Draw(const Rgba& start, const Rgba& end) const {
         c.lineWidth = width_; c.color = start; c.color2 = end; c.points = pts_;
         return record(c);
     }
-    if (pts_.size() < 2 || !beginShape()) return;
+    if (pts_.size() < 2 || !beginShape({start, end})) return;
     glLineWidth(width_);
     glBegin(GL_LINE_STRIP);
     for (size_t i = 0; i < pts_.size(); ++i) {

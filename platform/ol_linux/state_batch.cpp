@@ -114,6 +114,7 @@ void applyScissor() {
 }
 
 void drawing() {
+    if (K().target) BitmapGl::drawnOn(*K().target);
     if (K().target || !K().backStale) return;
     K().backStale = false;
     if (K().swapKeepsBack) return;
@@ -139,17 +140,30 @@ bool swapKeepsBackBuffer() {
     return (seen[0] & 0xffffff) == 1 && (seen[1] & 0xffffff) == 2;
 }
 
-bool beginShape() {
+bool beginShape(std::initializer_list<Rgba> colors) {
     if (!gl()) return false;
     flushBatch();
     drawing();
+    blending(!std::all_of(colors.begin(), colors.end(), covers));
     return true;
 }
+
+void blending(bool on) {
+    if (on == K().blendOn) return;
+    K().blendOn = on;
+    if (on)
+        glEnable(GL_BLEND);
+    else
+        glDisable(GL_BLEND);
+}
+
+// Blending by the source alpha 1 gives the source, to the last bit.
+bool covers(const Rgba& c) { return K().blender == ALPHA_BLENDER && c.a >= 1.0f; }
 
 void applyBlender() {
     if (!gl()) return;
     flushBatch();
-    glEnable(GL_BLEND);
+    blending(true);
     if (K().blender == ADDITIVE_BLENDER)
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ONE, GL_ONE);
     else
@@ -186,6 +200,8 @@ struct Vert {
 
 struct Batch {
     GLuint tex = 0;
+    bool full = false;    // every quad is at full opacity: drawn without the ramp
+    bool opaque = false;  // and shows opaque texels: drawn without blending too
     std::vector<Vert> v;
 };
 
@@ -195,18 +211,27 @@ Batch& batch() {
 }
 }  // namespace
 
+// The ramp at 255 multiplies by one, so a batch at full opacity goes without
+// it. An opaque batch covers what lies below: blending would give the same
+// pixels. Its quads' edges may still touch the clear border of a page, which
+// the alpha test leaves out as blending would.
 void flushBatch() {
     Batch& b = batch();
     if (b.v.empty() || !gl()) {
         b.v.clear();
         return;
     }
+    const bool ramp = !b.full;
+    blending(!b.opaque);
+    if (b.opaque) glEnable(GL_ALPHA_TEST);
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, b.tex);
-    glActiveTexture(GL_TEXTURE1);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, K().ramp);
+    if (ramp) {
+        glActiveTexture(GL_TEXTURE1);
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, K().ramp);
+    }
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
     const GLsizei stride = sizeof(Vert);
@@ -215,18 +240,23 @@ void flushBatch() {
     glClientActiveTexture(GL_TEXTURE0);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glTexCoordPointer(2, GL_FLOAT, stride, &b.v[0].u);
-    glClientActiveTexture(GL_TEXTURE1);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glTexCoordPointer(1, GL_FLOAT, stride, &b.v[0].s);
+    if (ramp) {
+        glClientActiveTexture(GL_TEXTURE1);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(1, GL_FLOAT, stride, &b.v[0].s);
+    }
     glDrawArrays(GL_QUADS, 0, GLsizei(b.v.size()));
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glClientActiveTexture(GL_TEXTURE0);
+    if (ramp) {
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glClientActiveTexture(GL_TEXTURE0);
+        glDisable(GL_TEXTURE_2D);
+        glActiveTexture(GL_TEXTURE0);
+    }
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisable(GL_TEXTURE_2D);
-    glActiveTexture(GL_TEXTURE0);
-    glDisable(GL_TEXTURE_2D);
+    if (b.opaque) glDisable(GL_ALPHA_TEST);
     b.v.clear();
 }
 
@@ -255,6 +285,7 @@ void setupCombiners() {
     glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
     glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_ALPHA, GL_TEXTURE);
     glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_ALPHA, GL_SRC_ALPHA);
+    glAlphaFunc(GL_GREATER, 0.0f);  // for opaque batches only
     unsigned char ramp[256];
     for (int i = 0; i < 256; ++i) ramp[i] = (unsigned char)i;
     glGenTextures(1, &K().ramp);
@@ -343,18 +374,27 @@ void bindTarget() {
     applyProjection();
 }
 
-void batchQuad(GLuint tex, const Quad& q, float u0, float v0, float u1, float v1, float opacity, const Rgba* tint) {
+void batchQuad(GLuint tex, const Quad& q, float u0, float v0, float u1, float v1, float opacity, const Rgba* tint,
+               bool opaque) {
     Batch& b = batch();
     if (b.v.empty()) drawing();
+    // The ramp's texel for this opacity, times 256: 255 is full.
+    const float level = std::max(0.0f, std::min(1.0f, opacity)) * 255.0f + 0.5f;
     if (b.tex != tex) {
         flushBatch();
         b.tex = tex;
     }
-    const float s = (std::max(0.0f, std::min(1.0f, opacity)) * 255.0f + 0.5f) / 256.0f;
+    // A batch is drawn in one piece either way: on llvmpipe, how the quads
+    // are split into draws can move a rotated or stretched quad's texels.
+    const bool first = b.v.empty(), full = level >= 255.0f;
+    b.full = (first || b.full) && full;
+    b.opaque = (first || b.opaque) && opaque && full && K().blender == ALPHA_BLENDER;
+    const float s = level / 256.0f;
     Rgba t = tint ? *tint : Rgba(0.0f, 0.0f, 0.0f, 0.0f);
     auto c = [](float f) { return (unsigned char)std::lround(std::max(0.0f, std::min(1.0f, f)) * 255.0f); };
+    const unsigned char r = c(t.r), g = c(t.g), bl = c(t.b), a = c(t.a);
     const float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
-    for (int i = 0; i < 4; ++i) b.v.push_back(Vert{q.x[i], q.y[i], us[i], vs[i], s, c(t.r), c(t.g), c(t.b), c(t.a)});
+    for (int i = 0; i < 4; ++i) b.v.push_back(Vert{q.x[i], q.y[i], us[i], vs[i], s, r, g, bl, a});
 }
 
 Quad axisQuad(float x, float y, float w, float h) {

@@ -191,6 +191,52 @@ TEST_F(Kit, RenderToBitmapKeepsItsPixels) {
     EXPECT_EQ(rgb(f.GetPixel(508, 500)), 0x0000ffu);
 }
 
+// Opaque pictures are drawn without blending: they must still show exactly
+// their pixels, and nothing of the clear edge around them on their texture.
+TEST_F(Kit, OpaquePicturesShowOnlyTheirPixels) {
+    ol::Canvas::Fill(ol::Rgba(255, 255, 255, 255));
+    ol::Bitmap red(12, 12, ol::Rgba(255, 0, 0, 255));
+    red.Blit(100, 100);
+    red.BlitRotated(206, 106, 0.3f, 1.0f);
+    red.BlitStretched(300.5f, 100.25f, 17.5f, 13.3f, 1.0f);
+    red.Blit(400, 100, ol::TintMode(ol::Rgba(0, 0, 255, 255)), 1.0f);
+    red.Blit(500, 100, 0.5f);
+    ol::Bitmap& f = frame();
+    for (int y = 90; y < 125; ++y)
+        for (int x = 90; x < 330; ++x) {
+            const uint32_t c = rgb(f.GetPixel(x, y));
+            EXPECT_TRUE(c == 0xff0000u || c == 0xffffffu) << x << "," << y << " " << std::hex << c;
+        }
+    EXPECT_EQ(rgb(f.GetPixel(111, 111)), 0xff0000u);
+    EXPECT_EQ(rgb(f.GetPixel(206, 106)), 0xff0000u);
+    EXPECT_EQ(rgb(f.GetPixel(410, 110)), 0x0000ffu);
+    EXPECT_NEAR(int(f.GetPixel(505, 105) & 0xff), 128, 2) << "half opacity still blends";
+}
+
+// A picture that was opaque and is then drawn on shows what was drawn last,
+// read back or not.
+TEST_F(Kit, APictureDrawnOnAgainShowsWhatWasDrawnLast) {
+    ol::Bitmap target(8, 8, ol::Rgba(0, 0, 0, 0));
+    ol::Canvas::SetTo(target);
+    ol::Canvas::Fill(ol::Rgba(0, 255, 0, 255));
+    ol::Canvas::Refresh();
+    ol::Canvas::SetTo(ol::SCREEN_BACKBUF);
+    ol::Canvas::Fill(ol::Rgba(255, 255, 255, 255));
+    target.Blit(10, 10);
+    EXPECT_EQ(rgb(frame().GetPixel(13, 13)), 0x00ff00u);
+    ol::Canvas::SetTo(target);
+    ol::Canvas::Fill(ol::Rgba(0, 0, 0, 0));
+    ol::Canvas::SetTo(ol::SCREEN_BACKBUF);
+    target.Blit(30, 10);
+    EXPECT_EQ(rgb(frame().GetPixel(33, 13)), 0xffffffu) << "drawn on, not read back";
+    ol::Canvas::SetTo(target);
+    ol::Canvas::Fill(ol::Rgba(0, 0, 0, 0));
+    ol::Canvas::Refresh();
+    ol::Canvas::SetTo(ol::SCREEN_BACKBUF);
+    target.Blit(50, 10);
+    EXPECT_EQ(rgb(frame().GetPixel(53, 13)), 0xffffffu) << "drawn on and read back";
+}
+
 TEST_F(Kit, TextSitsOnItsBaseline) {
     ol::TextRenderer font;
     ASSERT_TRUE(font.Load(kFont, 20, 20, ol::Rgba::WHITE, 0, true));
