@@ -1,9 +1,9 @@
 // The drawing kit: 2D drawing on OpenGL through AllegroGL, TrueType text
 // through FreeType, PNG pictures through libpng.
 //
-// The screen is drawn into an off-screen framebuffer the size of the window
-// and shown on Canvas::Refresh, so the current frame can always be read back
-// (Canvas::Save, Bitmap::CopyFromScreen). Bitmaps keep their decoded pixels,
+// The screen is drawn straight into the window's back buffer and shown on
+// Canvas::Refresh; the current frame is read back from there (Canvas::Save,
+// Bitmap::CopyFromScreen). Bitmaps keep their decoded pixels,
 // so sizes and failed loads work without a GL context, and text is measured
 // with FreeType alone. A recording backend, chosen by tests, records every
 // drawing call as data instead of drawing.
