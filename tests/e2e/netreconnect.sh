@@ -119,6 +119,15 @@ ready_said() { grep -E "^${name[$1]} is (not )?ready$" "$work/${machines[0]}/ost
 is_ready() { [ "$(ready_said "$1")" = "${name[$1]} is ready" ]; }
 ready_seat() { until_so "the host never heard $1 was ready" "is_ready $1" -- click "$1" 725 580; }
 
+# start_seats: as start_play, but Start! is given again only while the host
+# itself has not begun the game: a click more would land on its game screen.
+host_began() { log_has "${machines[0]}" "World digest, turn 1:"; }
+start_seats() {
+    local m
+    until_so "the host's Start! began no game" host_began -- click "${machines[0]}" 740 582
+    for m in "${machines[@]}"; do wait_log "$m" "World digest, turn 1:"; done
+}
+
 # kill_machine MACHINE: SIGKILL, as a machine that is switched off.
 declare -A killed=()
 kill_machine() {
@@ -246,7 +255,7 @@ to_running_game() {
     echo "${#machines[@]} machines in the game's set-up"
     lower_funds "${machines[-1]}"
     for m in "${machines[@]:1}"; do ready_seat "$m"; done
-    start_play
+    start_seats
 }
 
 started=$SECONDS
