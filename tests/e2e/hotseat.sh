@@ -94,8 +94,7 @@ grep -qxF "lastmap = $map" data/ostrel.ini || fail "the started map was not kept
 # Loaded again: the same world, and saved again it is the same file.
 start_game
 wait_log "---Successfully finished first loop of main menu---"
-click_at 620 120                      # Load Game
-sleep 0.3
+click_logs 620 120 "Entered the load game screen"               # Load Game
 click_at 330 92                       # slot 0, "Evening"
 keep_dumps after
 grep -q "Couldn't load" ostdebug.txt && fail "the saved game was refused: $(grep "Couldn't load" ostdebug.txt)"
