@@ -24,6 +24,13 @@ constexpr float CHAT_FADE_STEP = 0.004f;
 
 bool typed(const std::string& text) { return !text.empty() && text != textline_nothing; }
 
+// The keys up to the Enter that opened the chat line; what was typed after
+// it, before this tick, is the line's.
+void drop_keys_to_enter() {
+    while (input::keypressed())
+        if (((input::readkey() >> 8) & 0xff) == KEY_ENTER) return;
+}
+
 void show(_listbox* box, const std::string& line) {
     if (!box) return;
     box->additem(line.c_str());
@@ -209,14 +216,19 @@ void logic_netchat(std::string line) {
     } else {
         if (holdingenter) {
             if (!input::key(KEY_ENTER)) holdingenter = false;
-        } else if (input::key(KEY_ENTER)) {
+        } else if (input::pressed(KEY_ENTER)) {  // a tap between two ticks too
             game->typingchat = true;
+            ostdebug("Chat line opened");
         }
         chattext.draw(0.2f);
-        input::clear_keybuf();  // keys pressed while not typing belong to the game
+        if (game->typingchat)
+            drop_keys_to_enter();
+        else
+            input::clear_keybuf();  // keys pressed while not typing belong to the game
     }
 
     if (text != textline_nothing) {
+        ostdebug("Chat line ended: " + text);
         chatalpha = 1;
         chattimer = 0;
         game->typingchat = false;

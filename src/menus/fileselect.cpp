@@ -44,6 +44,7 @@ textbox_status text_box(int x, int y, int w, int h, char* ret, int leng, int spa
     // Keys typed before the box opened are not for it. A test script instead
     // holds the typing for the box, and closes it when it runs dry.
     if (!input::scripted()) input::clear_keybuf();
+    ostdebug(title.empty() ? "Text box opened" : "Text box opened: " + title);
 
     for (bool done = false; !done;) {
         // The main loop is not running to see the close button: the box gives up.
@@ -82,6 +83,7 @@ textbox_status text_box(int x, int y, int w, int h, char* ret, int leng, int spa
         alleg::rest(1);
     }
     counter.store(0);
+    ostdebug(cancelled ? "Text box cancelled" : "Text box entered");
     return cancelled ? TEXTBOX_CANCELLED : TEXTBOX_ENTERED;
 }
 

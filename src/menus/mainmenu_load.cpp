@@ -129,6 +129,7 @@ void build_screen() {
     s.asking = -1;
     s.message.clear();
     gameoptions.reset();
+    ostdebug("Entered the load game screen");
 }
 
 // Deleting asks first; nothing else reacts while the question is open.

@@ -321,6 +321,7 @@ int mfirst() {
         question.build();
         asking = -1;
         first = false;
+        ostdebug("Entered the map editor's start screen");
     }
     background();
     int choice = -1;
@@ -360,6 +361,7 @@ int mnew() {
         option[4].init(270, 215, 100, 20, "Create New", 0, white());
         option[5].init(270, 250, 100, 20, "Cancel", 0, white());
         s.first = false;
+        ostdebug("Entered the map editor's new map screen");
     }
     background();
     buffer_rectfill(260, 130, 380, 280, makecol(128, 128, 128), 1.0f);

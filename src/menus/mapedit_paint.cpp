@@ -138,6 +138,7 @@ void build_screen(paint_state& s) {
     input::position_mouse(320, 240);
     s.drawfirst = 0;
     s.ai_select = 0;
+    ostdebug("Entered the map editor's painting screen");
 }
 
 void draw_view() {

@@ -425,6 +425,7 @@ bool apply_request(int s, int id, const netfields& f, const CvBytes& body, int* 
         return true;
     case NET_CLIENTREADY:
         clients[size_t(s)].ready = f.v[0] != 0;
+        ostdebug(player[p].name + (f.v[0] ? " is ready" : " is not ready"));
         broadcast_fields(NET_CLIENTREADY, {p, f.v[0]});
         return true;
     default:

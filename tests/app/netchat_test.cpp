@@ -338,7 +338,9 @@ protected:
     // One tick; the opacity the box's newest row was drawn at, -1 when none.
     float tick() {
         drawqueue.clear();
+        input::begin_tick();
         logic_netchat("");
+        input::end_tick();
         newest.clear();
         for (const drawthing& d : drawqueue)
             if (d.type == DRAW_TEXT_CLIPPED) {
@@ -400,6 +402,22 @@ TEST_F(Overlay, ALineTypedStaysBrightTwoHundredFiftyOneTicksThenFades) {
     for (size_t i = 251 + 250; i < alphas.size(); ++i) ASSERT_EQ(alphas[i], 0.0f);
     for (size_t i = 252; i < alphas.size(); ++i) ASSERT_LE(alphas[i], alphas[i - 1]);
     EXPECT_EQ(newest, "Ann: hello");
+}
+
+// A loaded machine may run no tick while Enter is down, nor until more keys
+// came: the tap opens the line all the same, and the keys after it are the line's.
+TEST_F(Overlay, AnEnterTappedBetweenTwoTicksOpensTheLineWithTheKeysTypedAfterIt) {
+    input::push_key(KEY_Q, 'q');
+    input::set_key(KEY_ENTER, true);
+    input::push_key(KEY_ENTER, 13);
+    input::set_key(KEY_ENTER, false);
+    for (char c : std::string("hi")) input::push_key(KEY_A, c);
+    tick();
+    ASSERT_TRUE(game->typingchat);
+    input::push_key(KEY_ENTER, 13);
+    tick();
+    EXPECT_FALSE(game->typingchat);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(heard(i), "Ann: hi");
 }
 
 TEST_F(Overlay, ALineFromAClientBrightensTheFadedBox) {

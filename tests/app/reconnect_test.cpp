@@ -44,6 +44,10 @@ std::vector<int> bytes_of(const CvBytes& m) {
     return v;
 }
 
+// A wait gives up only after this long without what it waits for: a busy
+// machine may hold the engines' threads up a long while.
+constexpr auto kNoProgress = std::chrono::seconds(60);
+
 // Every message that reaches slot within the time, identifiers first.
 std::vector<std::vector<int>> drain(netengine& e, int slot, int ms = 300) {
     std::vector<std::vector<int>> out;
@@ -54,6 +58,35 @@ std::vector<std::vector<int>> drain(netengine& e, int slot, int ms = 300) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return out;
+}
+
+// The next n messages that reach slot, fewer when none came for the
+// no-progress time.
+std::vector<std::vector<int>> take(netengine& e, int slot, size_t n) {
+    std::vector<std::vector<int>> out;
+    auto last = std::chrono::steady_clock::now();
+    while (out.size() < n && std::chrono::steady_clock::now() - last < kNoProgress) {
+        CvBytes m;
+        if (e.isConnected(slot) && e.getMessage(slot, m) && m.size() > 0) {
+            out.push_back(bytes_of(m));
+            last = std::chrono::steady_clock::now();
+            continue;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return out;
+}
+
+// Runs step until done() holds, false when it did not in the no-progress time.
+template <class F, class G>
+bool step_until(F step, G done) {
+    const auto end = std::chrono::steady_clock::now() + kNoProgress;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 class Reconnect : public Game {
@@ -119,10 +152,10 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
-    // Ticks the screen until done() or the time runs out; the last result.
+    // Ticks the screen until done(), the no-progress time at most; the last result.
     template <class F>
-    int screen_until(F done, int ms = 5000) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    int screen_until(F done) {
+        const auto end = std::chrono::steady_clock::now() + kNoProgress;
         int r = 0;
         while (std::chrono::steady_clock::now() < end) {
             r = screen();
@@ -214,18 +247,13 @@ TEST_F(HostLosesClient, ItsPlayerLeavesEverybodyIsToldAndHisTurnPasses) {
         game->state = NOTHING_HAPPENING;
         drain(cid->game, cid->gslot, 100);  // what the game's start sent
         bob.reset();  // the machine goes away
-        for (int i = 0; i < 500 && player[1].playing; ++i) {
-            tick();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        step_until([&] { tick(); }, [] { return !player[1].playing; });
         EXPECT_FALSE(player[1].playing);
         EXPECT_EQ(net.clientthread[0], -1);
         EXPECT_NE(player[1].unit[0].exists, 1) << "his units are gone";
         EXPECT_EQ(worldmap.tile[2][2].owner, -1) << "his buildings are neutral";
         EXPECT_EQ(game->pturn, r.pturn == 1 ? 2 : r.pturn);
-        auto heard = drain(cid->game, cid->gslot);
-        heard.resize(std::min(heard.size(), r.told.size()));
-        EXPECT_EQ(heard, r.told);
+        EXPECT_EQ(take(cid->game, cid->gslot, r.told.size()), r.told);
     }
 }
 
@@ -237,14 +265,12 @@ TEST_F(HostLosesClient, ATurnStartUnderWayIsSentWholeBeforeThePlayerLeaves) {
     drain(cid->game, cid->gslot, 100);
     const int slot = net.clientthread[0];
     bob.reset();
-    for (int i = 0; i < 1000 && net.engine->isConnected(slot); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ASSERT_FALSE(net.engine->isConnected(slot)) << "the host never saw the client go";
+    ASSERT_TRUE(step_until([] {}, [&] { return !net.engine->isConnected(slot); })) << "the host never saw the client go";
     game->new_turn = true;
     for (int i = 0; i < 50 && player[1].playing; ++i) tick();
     EXPECT_FALSE(player[1].playing);
     std::vector<int> ids;
-    for (const auto& m : drain(cid->game, cid->gslot)) ids.push_back(m[0]);
+    for (const auto& m : take(cid->game, cid->gslot, 3)) ids.push_back(m[0]);
     EXPECT_EQ(ids, (std::vector<int>{NET_UPDATINGTILES, NET_FINISHEDSYNC, NET_PLAYERGONE}));
 }
 
@@ -254,8 +280,10 @@ TEST_F(HostLosesClient, AMoveUnderWayEndsBeforeThePlayerLeaves) {
     game->unitselected = &tank;
     tank.set_moves({2, 2});
     game->state = UNIT_MOVING;
+    const int slot = net.clientthread[0];
     bob.reset();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // gone before the move ends
+    // Gone before the move ends.
+    ASSERT_TRUE(step_until([] {}, [&] { return !net.engine->isConnected(slot); }));
     for (int i = 0; i < 500 && player[1].playing; ++i) {
         tick();
         if (game->state == UNIT_MOVING) {
@@ -324,7 +352,7 @@ TEST_F(Reconnect, PlayersFromOneAddressTakeTheirOwnSeatsByNumber) {
         CvBytes hi;
         hi.appendByte(uint8_t(100 + s));
         net.engine->sendTCP(net.clientthread[s], hi);
-        EXPECT_EQ(drain(who->game, who->gslot, 200), (std::vector<std::vector<int>>{{100 + s}}));
+        EXPECT_EQ(take(who->game, who->gslot, 1), (std::vector<std::vector<int>>{{100 + s}}));
     }
     screen();
     EXPECT_TRUE(shown("All Players Connected / Transferred to AI"));
@@ -334,8 +362,8 @@ TEST_F(Reconnect, PlayersFromOneAddressTakeTheirOwnSeatsByNumber) {
     // The old host's player is this machine's computer's now, for every machine.
     const std::vector<std::vector<int>> told = {
         {NET_NEWCONTROLLER, 0, 3}, {NET_NEWCONTROLLER, 2, 2}, {NET_NEWCONTROLLER, 3, 2}, {NET_RESUMEGAME}};
-    EXPECT_EQ(drain(cid.game, cid.gslot), told);
-    EXPECT_EQ(drain(dee.game, dee.gslot), told);
+    EXPECT_EQ(take(cid.game, cid.gslot, told.size()), told);
+    EXPECT_EQ(take(dee.game, dee.gslot, told.size()), told);
     EXPECT_TRUE(cid.chat.isConnected(cid.cslot)) << "chat paired with its game connection stays";
 }
 
@@ -361,11 +389,11 @@ TEST_F(Reconnect, AConnectionThatIsNobodyWaitedForIsClosed) {
         screen();
         Peer m;
         come_back(m, r.number);
-        screen_until([&] { return clientconnected(1) || !m.game.isConnected(m.gslot); }, NET_IDENTIFY_MS + 2000);
+        screen_until([&] { return clientconnected(1) || !m.game.isConnected(m.gslot); });
         EXPECT_EQ(clientconnected(1), r.seated);
         EXPECT_EQ(m.game.isConnected(m.gslot), r.seated);
         if (!r.seated) {
-            screen_until([&] { return !m.chat.isConnected(m.cslot); }, 1000);
+            screen_until([&] { return !m.chat.isConnected(m.cslot); });
             EXPECT_FALSE(m.chat.isConnected(m.cslot)) << "its chat goes with it";
         }
     }
@@ -378,7 +406,7 @@ TEST_F(Reconnect, AChatConnectionWithoutItsGameConnectionIsClosed) {
     ASSERT_TRUE(m.chat.connectToHost(kHere, NET_CHAT_PORT));
     int si = 0;
     screen_until([&] { return (m.cslot = std::max(-1, m.chat.checkConnection(si))) >= 0; });
-    screen_until([&] { return !m.chat.isConnected(m.cslot); }, 3 * NET_IDENTIFY_MS + 1000);
+    screen_until([&] { return !m.chat.isConnected(m.cslot); });
     EXPECT_FALSE(m.chat.isConnected(m.cslot));
 }
 
@@ -395,7 +423,7 @@ TEST_F(Reconnect, StopWaitingGivesTheMissingToTheComputer) {
     EXPECT_TRUE(shown("Continue Game"));
     EXPECT_EQ(player[3].controller, 1);
     EXPECT_EQ(click_button(), 1);
-    EXPECT_EQ(drain(cid.game, cid.gslot),
+    EXPECT_EQ(take(cid.game, cid.gslot, 4),
               (std::vector<std::vector<int>>{
                   {NET_NEWCONTROLLER, 0, 3}, {NET_NEWCONTROLLER, 2, 2}, {NET_NEWCONTROLLER, 3, 3}, {NET_RESUMEGAME}}));
 }
@@ -459,8 +487,7 @@ TEST_F(Reconnect, AClientKeepsTryingUntilTheNewHostListens) {
 TEST_F(Reconnect, AClientGivesUpWhenTheNewHostNeverAnswers) {
     machine_of(2);
     const auto start = std::chrono::steady_clock::now();
-    screen_until([&] { return shown("Error connecting to the new host.  Can't continue the game."); },
-                 NET_RECONNECT_TRY_MS + 3000);
+    screen_until([&] { return shown("Error connecting to the new host.  Can't continue the game."); });
     const long took = long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
     EXPECT_GE(took, NET_RECONNECT_TRY_MS - 100) << "it kept trying";
     EXPECT_EQ(screen(), 0);
@@ -497,11 +524,7 @@ protected:
         if (!net.init(false)) return r;
         machine_of(own);
         seats();
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (r == 0 && std::chrono::steady_clock::now() < end) {
-            r = screen();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        step_until([&] { r = screen(); }, [&] { return r != 0; });
         return r;
     }
     // In the parent, the new host: Continue Game, then whether the child's
@@ -529,7 +552,7 @@ TEST_F(TwoMachines, TheNextPlayerHostsAndTheOtherPlaysOnWithIt) {
     ASSERT_TRUE(net.init(false));
     machine_of(1);
     player[1].controller = 1;
-    screen_until([] { return clientconnected(1); }, 15000);
+    screen_until([] { return clientconnected(1); });
     EXPECT_TRUE(continue_and_child_ok(child)) << "the client played on with the new host";
     EXPECT_TRUE(net.server);
     EXPECT_EQ(player[0].controller, 1);
@@ -553,10 +576,7 @@ TEST_F(Reconnect, TheGameOfALostHostShowsTheChangeOfHostAndLeavesForTheNetworkSc
     game->state = NOTHING_HAPPENING;
     game->new_turn = false;
     host.disconnectHost(l.serverSlot);
-    for (int i = 0; i < 300 && !queued_text("Error: There is no new host.  Can't continue the game."); ++i) {
-        tick();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    step_until([&] { tick(); }, [&] { return queued_text("Error: There is no new host.  Can't continue the game."); });
     EXPECT_TRUE(queued_text("Lost connection to host"));
     input::set_mouse(300, 470, 1);
     tick();
@@ -584,8 +604,7 @@ TEST_F(Reconnect, AClientEndsTheMoveItPlaysThenPlaysOnWithTheNewHost) {
     pack_moveunit(move, NET_MOVEUNIT, 5, 5, {2, 2});
     ASSERT_TRUE(client_apply(move));
     old_host.reset();  // killed in the middle of the move
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    for (int i = 0; i < 400 && !queued_text("Lost connection to host"); ++i) tick();
+    step_until([&] { tick(); }, [&] { return queued_text("Lost connection to host"); });
     ASSERT_TRUE(queued_text("Lost connection to host"));
     EXPECT_EQ(tank.tiley, 7) << "the move ended first";
     EXPECT_FALSE(tank.is_moving());
@@ -593,22 +612,20 @@ TEST_F(Reconnect, AClientEndsTheMoveItPlaysThenPlaysOnWithTheNewHost) {
     netengine host, hostchat;
     ASSERT_NO_FATAL_FAILURE(listen_as_host(host, hostchat));
     int slot = -1;
-    for (int i = 0; i < 2000 && (slot < 0 || net.thread < 0 || net.chatthread < 0); ++i) {
-        tick();
-        for (int j = 0; j < 6; ++j) {
-            hostchat.acceptClient(j);
-            if (host.acceptClient(j)) slot = j;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    step_until(
+        [&] {
+            tick();
+            for (int j = 0; j < 6; ++j) {
+                hostchat.acceptClient(j);
+                if (host.acceptClient(j)) slot = j;
+            }
+        },
+        [&] { return slot >= 0 && net.thread >= 0 && net.chatthread >= 0; });
     ASSERT_GE(slot, 0);
     CvBytes resume;
     resume.appendByte(NET_RESUMEGAME);
     host.sendTCP(slot, resume);
-    for (int i = 0; i < 500 && queued_text("Lost connection to host"); ++i) {
-        EXPECT_EQ(tick(), SCREEN_GAME);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    step_until([&] { EXPECT_EQ(tick(), SCREEN_GAME); }, [&] { return !queued_text("Lost connection to host"); });
     EXPECT_FALSE(queued_text("Lost connection to host")) << "the game plays on";
     EXPECT_EQ(game->state, NOTHING_HAPPENING);
     EXPECT_EQ(net.hostnum, 1);
@@ -634,7 +651,7 @@ TEST_F(TwoMachines, AClientsComputerSeatBackWithItsMachineIsElectedNextEverywher
     screen();
     Peer seat2;
     come_back(seat2, 2);
-    screen_until([] { return clientconnected(1) && clientconnected(2); }, 15000);
+    screen_until([] { return clientconnected(1) && clientconnected(2); });
     EXPECT_TRUE(continue_and_child_ok(child)) << "player 3's machine elects player 2 next";
     EXPECT_EQ(elect_host(net.hostnum), 2) << "and so does the new host";
     const auto told = drain(seat2.game, seat2.gslot);

@@ -10,17 +10,22 @@ source "$(dirname "$0")/front_end.sh"
 
 shipped_content
 name="Alpha Base"   # sorts before every shipped map, so the set-up selects it
-
-log_count() { grep -cF -- "$1" ostdebug.txt 2>/dev/null; }
+# Whether the pointer is at X,Y of the window.
+pointer_in_window_at() {
+    local px py wx wy
+    read -r px py < <(xdotool getmouselocation --shell | sed -n 's/^[XY]=//p' | paste -sd' ')
+    read -r wx wy < <(xdotool getwindowgeometry --shell "$wid" | sed -n 's/^[XY]=//p' | paste -sd' ')
+    [ "$((px - wx)),$((py - wy))" = "$1,$2" ]
+}
 
 start_game
 wait_log "---Successfully finished first loop of main menu---"
-click_at 370 297                      # Map Editor
-sleep 0.5
-click_at 280 585                      # New Map
-sleep 0.3
-click_at 320 225                      # Create New: 20x18
-sleep 0.3
+click_logs 370 297 "Entered the map editor's start screen"      # Map Editor
+click_logs 280 585 "Entered the map editor's new map screen"    # New Map
+click_logs 320 225 "Entered the map editor's painting screen"   # Create New: 20x18
+# The painting screen puts the pointer at 320,240 as it begins; a move made
+# before the server did so would be undone.
+wait_until "the painting screen never put the pointer at 320,240" pointer_in_window_at 320 240
 click_at 720 387                      # Buildings
 click_at 681 36 0.4                  # the HQ of player 1
 click_at 112 112 0.4                 # on tile 3,3
@@ -28,11 +33,12 @@ click_at 721 36 0.4                  # the HQ of player 2
 click_at 336 272 0.4                 # on tile 10,8
 click_at 721 156 0.4                 # a factory of player 1
 click_at 144 112 0.4                 # on tile 4,3
-click_at 510 589                      # Name
-sleep 0.5
+# The box forgets keys typed before it opened.
+click_logs 510 589 "Text box opened: Name of the map:"          # Name
+entered=$(log_count "Text box entered")
 xdotool type --delay 50 "$name"
 xdotool key Return
-sleep 0.3
+wait_until "the name box did not take Return" logged_more "Text box entered" "$entered"
 click_at 595 589                      # Save
 wait_until "the editor saved no map" test -s "maps/$name.map"
 # The AI profile is written after the map.
@@ -44,16 +50,10 @@ set -- $row
 set -- $(sed -n 12p "maps/$name.map")
 [ "${21} ${22}" = "400 1" ] || fail "row 8 does not hold the second HQ"
 
-before=$(log_count "---First loop through main menu---")
-click_at 40 589                       # Back to the editor's start screen
-sleep 0.3
-click_at 60 585                       # Back to the title menu
-back_at_title() { [ "$(log_count "---First loop through main menu---")" -gt "$before" ]; }
-wait_until "the editor did not lead back to the title menu" back_at_title
-sleep 0.3
-click_at 480 190                      # Hotseat
-wait_log "Loading the list of maps..."
-sleep 0.3
+click_logs 40 589 "Entered the map editor's start screen"       # Back
+click_logs 60 585 "---Successfully finished first loop of main menu---"  # Back to the title menu
+click_logs 480 190 "Loading the list of maps..."                # Hotseat
+wait_until "the hotseat set-up never listed its maps" list_loaded
 click_at 720 580                      # Start
 wait_log "  Selected map: (2P) $name"
 running_game_dumps

@@ -19,10 +19,9 @@ click_at() {
     xdotool mouseup 1
     sleep 0.2
 }
-# Left Ctrl+D writes the dumps only while a game runs.
+# Left Ctrl+D writes the dumps only while a game runs. Both keys go down
+# together each time: a key held while a screen ends reads as up until released.
 running_game_dumps() {
     rm -f ownermap.txt
-    xdotool keydown Control_L
-    press_until d test -s ownermap.txt || fail "no running game wrote its dumps"
-    xdotool keyup Control_L
+    press_until Control_L+d test -s ownermap.txt || fail "no running game wrote its dumps"
 }

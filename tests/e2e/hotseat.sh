@@ -40,8 +40,10 @@ save_through_menu() {
         click_at 760 590              # Options: the general menu
         click_at 320 170
         wait_save_menu || continue
+        boxes=$(log_count "Text box opened")
         click_at 320 $((150 + 25 * $1))
-        sleep 1
+        # The box forgets keys typed before it opened.
+        wait_or_stall logged_more "Text box opened" "$boxes" || continue
         xdotool key --delay 20 $(printf 'BackSpace %.0s' $(seq 1 20))
         xdotool type --delay 50 "$2"
         xdotool key Return
@@ -70,9 +72,8 @@ keep_dumps() {
 # into slot 0 through the side panel and the general menu.
 start_game
 wait_log "---Successfully finished first loop of main menu---"
-click_at 480 190                      # Hotseat
-wait_log "Loading the list of maps..."
-sleep 0.3
+click_logs 480 190 "Loading the list of maps..."                # Hotseat
+wait_until "the hotseat set-up never listed its maps" list_loaded
 click_at 720 580                      # Start
 wait_log "  Selected map: "
 wait_log "New turn"
@@ -93,8 +94,7 @@ grep -qxF "lastmap = $map" data/ostrel.ini || fail "the started map was not kept
 # Loaded again: the same world, and saved again it is the same file.
 start_game
 wait_log "---Successfully finished first loop of main menu---"
-click_at 620 120                      # Load Game
-sleep 0.3
+click_logs 620 120 "Entered the load game screen"               # Load Game
 click_at 330 92                       # slot 0, "Evening"
 keep_dumps after
 grep -q "Couldn't load" ostdebug.txt && fail "the saved game was refused: $(grep "Couldn't load" ostdebug.txt)"

@@ -17,8 +17,11 @@ cd "$work"
 # connection arriving meanwhile (the program's, while xdotool polls) is dropped.
 Xvfb -displayfd 5 -screen 0 "${screen:-1280x1024}x24" -nolisten tcp -noreset 5>"$work/.display" 2>/dev/null &
 xpid=$!
-for _ in $(seq 1 1200); do [ -s "$work/.display" ] && break; sleep 0.05; done
-[ -s "$work/.display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
+# However long a busy machine takes, as long as the server runs.
+until [ -s "$work/.display" ]; do
+    kill -0 $xpid 2>/dev/null || { echo "FAIL: Xvfb did not start"; exit 1; }
+    sleep 0.05
+done
 export DISPLAY=":$(head -1 "$work/.display")"
 rm -f "$work/.display"
 
@@ -73,6 +76,19 @@ window_found() {
     return 1
 }
 log_shows() { grep -qF -- "$1" ostdebug.txt 2>/dev/null; }
+log_count() { grep -cF -- "$1" ostdebug.txt 2>/dev/null || true; }
+# logged_more TEXT COUNT: the log holds TEXT more than COUNT times.
+logged_more() { [ "$(log_count "$1")" -gt "$2" ]; }
+# The hotseat set-up has listed the maps (its last one, when it began again).
+list_loaded() { [ "$(grep -A1 -xF "Loading the list of maps..." ostdebug.txt | tail -n 1)" = "  ...done" ]; }
+# click_logs X Y TEXT: a click (front_end.sh's click_at), then the log shows
+# TEXT once more: the screen it leads to has begun.
+click_logs() {
+    local before
+    before=$(log_count "$3")
+    click_at "$1" "$2"
+    wait_until "the click at $1,$2 did not lead to: $3" logged_more "$3" "$before"
+}
 
 # Starts the game and waits until its loop runs.
 start_game() {
@@ -84,7 +100,8 @@ start_game() {
     wait_until "the game loop never started" log_shows "going into the actual game"
 }
 
-# Holds a key a moment, again and again, until the condition holds; false on a stall.
+# Holds a key (or keys, as Control_L+d) a moment, again and again, until the
+# condition holds; false on a stall.
 press_until() {
     local key=$1
     shift
@@ -120,11 +137,10 @@ screenshot_with_content() {
         fail "no screenshot with content: $("$PNG_STATS" screenshot.png 2>&1) (width height colours brightest)"
 }
 
-# Left Ctrl+B, then the exit code must be 0.
+# Left Ctrl+B, both keys down together each time (see running_game_dumps),
+# then the exit code must be 0.
 quit_game() {
-    xdotool keydown Control_L
-    press_until b ended
-    xdotool keyup Control_L
+    press_until Control_L+b ended
     wait_until "Left Ctrl+B did not end the program" ended
     wait $pid
     local rc=$?

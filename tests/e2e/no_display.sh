@@ -7,7 +7,8 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 mkdir -p data
 printf '[ostrelsettings]\nmousespeed = 7\n' > data/ostrel.ini
-env -u DISPLAY timeout 20 "$game" 2>/dev/null
+# A hang is ended; a busy machine's slow start is not.
+env -u DISPLAY timeout 300 "$game" 2>/dev/null
 rc=$?
 [ $rc -eq 1 ] || { echo "FAIL: exit code $rc"; cat ostdebug.txt; exit 1; }
 grep -qxF "Couldn't set up the program for some reason." ostdebug.txt || { echo "FAIL: no reason logged"; cat ostdebug.txt; exit 1; }

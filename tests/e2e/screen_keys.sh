@@ -10,21 +10,26 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/front_end.sh"
 
 shipped_content
-title_count() { grep -cF -- "---First loop through main menu---" ostdebug.txt 2>/dev/null; }
-title_back() { [ "$(title_count)" -gt "$1" ]; }
+title_count() { log_count "---First loop through main menu---"; }
+title_back() { logged_more "---First loop through main menu---" "$1"; }
+shot_or_ended() { test -s screenshot.png || ended; }
 
 start_game
 wait_log "---Successfully finished first loop of main menu---"
 for tap in 0.1 0.2 0.3 0.1 0.3; do
     before=$(title_count)
-    click_at 370 297                  # Map Editor
-    sleep 0.5
+    click_logs 370 297 "Entered the map editor's start screen"  # Map Editor
     xdotool keydown Escape
     sleep $tap
     xdotool keyup Escape
     wait_until "Esc ($tap s) on the editor's start screen did not lead to the title menu" title_back "$before"
-    sleep 0.5                         # the title menu's ticks with the key long up
-    kill -0 $pid 2>/dev/null || fail "Esc ($tap s) on the editor's start screen ended the program"
+    # Two screenshots after the key went up: the loop waits for a tick after
+    # the first, so the title menu has run on with the key up.
+    for _ in 1 2; do
+        rm -f screenshot.png
+        press_until F12 shot_or_ended || fail "F12 on the title menu wrote no screenshot"
+    done
+    ended && fail "Esc ($tap s) on the editor's start screen ended the program"
 done
 
 xdotool mousemove --window "$wid" 480 190

@@ -118,20 +118,32 @@ TEST(LobbyList, AGameGoesWhenItsHostLeaves) {
 }
 
 TEST(LobbyList, AGameGoesWhenItsHostStopsUpdating) {
+    using Clock = std::chrono::steady_clock;
+    const auto timeout = std::chrono::milliseconds(1500);
     lobby::LobbyOptions o;
     o.gameTimeoutMs = 1500;
+    auto before_update = Clock::now();
     HostAndPlayer s(o);
     LobbyList l;
-    // Updates within the time-out keep it listed.
-    for (int i = 0; i < 3; ++i) {
+    // Updates 700 ms apart keep it listed. A busy machine may let more than
+    // the time-out pass from one update to the answer after the next: such a
+    // round proves nothing, and another is played.
+    int kept = 0;
+    for (int round = 0; kept < 3 && round < 30; ++round) {
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        const auto sent = Clock::now();
         s.host.send(gameUpdate(hostedGame("Isles")));
         ASSERT_TRUE(askList(s.player, l));
-        ASSERT_EQ(l.entries.size(), 1u) << "round " << i;
+        if (Clock::now() - before_update < timeout) {
+            ASSERT_EQ(l.entries.size(), 1u) << "round " << round;
+            ++kept;
+        }
+        before_update = sent;
     }
-    EXPECT_TRUE(s.lobbyd.logged("game dropped: Hope, no update from its host for 1500 ms", 3000));
-    ASSERT_TRUE(askList(s.player, l));
-    EXPECT_TRUE(l.entries.empty());
+    EXPECT_EQ(kept, 3) << "no three rounds within the time-out";
+    // Then no more updates: it goes.
+    EXPECT_TRUE(s.lobbyd.logged("game dropped: Hope, no update from its host for 1500 ms", 60000));
+    EXPECT_TRUE(loopback::within(60000, [&] { return askList(s.player, l) && l.entries.empty(); }));
     EXPECT_TRUE(s.host.connected());
 }
 

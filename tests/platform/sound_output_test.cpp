@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
-using namespace std::chrono_literals;
 using sndtest::poll_until;
 
 // OpenAL Soft reads its backend list on first use.
@@ -38,6 +38,15 @@ protected:
         EXPECT_EQ(snd_channel_get_position(sys, ch, &ms), SND_OK);
         return ms;
     }
+    // The channel's progress for a wait: its position while it plays, and
+    // then whether it stopped.
+    auto playing(snd_channel ch) {
+        return [this, ch] {
+            unsigned ms = 0;
+            const bool on = snd_channel_get_position(sys, ch, &ms) == SND_OK;
+            return std::make_pair(on, ms);
+        };
+    }
 
     sndtest::TempDir dir;
     snd_system* sys = nullptr;
@@ -52,7 +61,7 @@ TEST_F(Output, EffectPlaysToItsEnd) {
     EXPECT_EQ(snd_group_set_volume(sys, effects, 0.5f), SND_OK);
     EXPECT_EQ(snd_channel_set_volume(sys, ch, 0.5f), SND_OK);
     EXPECT_TRUE(snd_channel_is_playing(sys, ch));
-    EXPECT_TRUE(poll_until([&] { return !snd_channel_is_playing(sys, ch); }, 5s));
+    EXPECT_TRUE(poll_until([&] { return !snd_channel_is_playing(sys, ch); }, playing(ch)));
     EXPECT_EQ(snd_system_update(sys), SND_OK);
     EXPECT_EQ(snd_channel_stop(sys, ch), SND_ERR_INVALID_HANDLE);
     EXPECT_EQ(snd_sound_release(sys, click), SND_OK);
@@ -65,9 +74,9 @@ TEST_F(Output, StreamIsRefilledWhileTheMainThreadIsBusy) {
     const snd_sound s = load(dir.path("song.ogg"), SND_STREAM);
     snd_channel ch{};
     ASSERT_EQ(snd_play(sys, s, {}, &ch), SND_OK);
-    EXPECT_TRUE(poll_until([&] { return position(ch) > 1200; }, 10s)) << position(ch);
+    EXPECT_TRUE(poll_until([&] { return position(ch) > 1200; }, playing(ch))) << position(ch);
     EXPECT_TRUE(snd_channel_is_playing(sys, ch));
-    EXPECT_TRUE(poll_until([&] { return !snd_channel_is_playing(sys, ch); }, 10s));
+    EXPECT_TRUE(poll_until([&] { return !snd_channel_is_playing(sys, ch); }, playing(ch)));
 }
 
 TEST_F(Output, LoopingStreamComesRoundAgainAndStops) {
@@ -84,7 +93,7 @@ TEST_F(Output, LoopingStreamComesRoundAgainAndStops) {
             last = now;
             return wraps >= 6; // 1.2 s: more than was queued at the start
         },
-        10s));
+        playing(ch)));
     EXPECT_TRUE(snd_channel_is_playing(sys, ch));
     EXPECT_EQ(snd_channel_stop(sys, ch), SND_OK);
     EXPECT_FALSE(snd_channel_is_playing(sys, ch));

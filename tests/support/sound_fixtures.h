@@ -22,19 +22,27 @@ void write_ogg(const std::string& path, int channels, int rate, long frames);
 // Length in ms as the layer reports it: rounded up.
 unsigned length_ms(std::uint64_t frames, int rate);
 
-// Polls `done` until it holds or `limit` passes; true when it held.
-template <class F>
-bool poll_until(F done, std::chrono::milliseconds limit);
+// Polls `done` until it holds; false once `progress` (a playing position, say)
+// has not changed for `stall`, which a busy machine alone never comes near.
+template <class F, class P>
+bool poll_until(F done, P progress, std::chrono::milliseconds stall = std::chrono::seconds(30));
 
 } // namespace sndtest
 
 #include <thread>
 
-template <class F>
-bool sndtest::poll_until(F done, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
+template <class F, class P>
+bool sndtest::poll_until(F done, P progress, std::chrono::milliseconds stall) {
+    auto last = progress();
+    auto since = std::chrono::steady_clock::now();
     while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
+        const auto now = progress();
+        if (now != last) {
+            last = now;
+            since = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - since > stall) {
+            return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
