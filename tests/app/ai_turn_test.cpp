@@ -140,7 +140,9 @@ TEST_F(AiTurn, SortedSlotsSortedAgainStayPut) {
     for (int k = 0; k < 50; ++k) {
         EXPECT_FLOAT_EQ(player[1].unit[k].health, once[size_t(k)]) << "slot " << k;
         const _unit& u = player[1].unit[k];
-        if (u.exists == 1) EXPECT_EQ(worldmap.tile[u.tilex][u.tiley].unit, 100 + k);
+        if (u.exists == 1) {
+            EXPECT_EQ(worldmap.tile[u.tilex][u.tiley].unit, 100 + k);
+        }
     }
 }
 

@@ -291,7 +291,9 @@ TEST_F(HostAuthority, AnAcceptedAttackIsFoughtOnHostAndItsOutcomeBroadcast) {
     EXPECT_EQ(b.dloc.y, 6);
     ASSERT_EQ(b.in_healths(0, _loc{5, 6}), 0) << "the defender's health after the attack";
     EXPECT_FLOAT_EQ(b.get_health(0, _loc{5, 6}), d->exists == 1 ? d->health : 0.0f);
-    if (b.counter) EXPECT_FLOAT_EQ(b.get_health(1, _loc{5, 5}), a->health);
+    if (b.counter) {
+        EXPECT_FLOAT_EQ(b.get_health(1, _loc{5, 5}), a->health);
+    }
     CvBytes more;
     EXPECT_FALSE(loopback::within(200, [&] { return client.getMessage(link.clientSlot, more); }))
         << "one battle, one broadcast";
