@@ -96,7 +96,7 @@ write_map() {
     cp "$dir/maps/Ford.ai" "$dir/maps/$mapname.ai"
 }
 
-# A small map for four, so that thirty turns pass in a few minutes.
+# A small map for four, so that turns pass in seconds.
 write_test_map() { write_map "$1" Quad; }
 
 # prepare MACHINE: its own folder with the shipped content, pointed at the lobby.
