@@ -3,7 +3,9 @@
 // tile/unit invariant holds after every tick, every turn ends, and the debug
 // save written at every turn start is there and loads again.
 //
-// The short share (100 turns on one map) runs in CI. The full soak:
+// The short share runs in CI: 100 turns on one map, 40 in the sanitized build
+// (units lost, buildings taken and the armies grown to a hundred and more,
+// in a third of the ticks). The full soak:
 //   QV_SOAK_TURNS=200 QV_SOAK_MAPS=all xvfb-run -a build-asan/tests/app/ai_soak
 // QV_SOAK_MAPS is "all" or a comma-separated list of map names.
 #include "game_fixture.h"
@@ -22,10 +24,16 @@
 namespace game_test {
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kShareTurns = 40;
+#else
+constexpr int kShareTurns = 100;
+#endif
+
 int soak_turns() {
     const char* v = std::getenv("QV_SOAK_TURNS");
-    const int n = v ? std::atoi(v) : 100;
-    return n > 0 ? n : 100;
+    const int n = v ? std::atoi(v) : kShareTurns;
+    return n > 0 ? n : kShareTurns;
 }
 
 std::vector<std::string> soak_maps() {

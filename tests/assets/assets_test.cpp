@@ -236,7 +236,12 @@ TEST(Generators, RegeneratePicturesByteForByte) {
     std::string font = slurp(kData + "/rock.ttf");
     std::ofstream(tmp.path() + "/rock.ttf", std::ios::binary) << font;
     std::vector<std::string> sets = {"tiles/land", "tiles/river", "tiles/buildings", "units/unit0", "units/unit12",
-                                     "stats", "mouse", "misc", "army1.png"};
+                                     "stats", "mouse", "army1.png"};
+#if !defined(__SANITIZE_ADDRESS__)
+    // The title and menu backgrounds take most of the time, four times as long
+    // sanitized: that build draws the text through the stats instead.
+    sets.push_back("misc");
+#endif
     std::string cmd = std::string("'") + QV_ARTGEN + "' '" + tmp.path() + "'";
     for (const std::string& s : sets) cmd += " " + s;
     ASSERT_EQ(std::system(cmd.c_str()), 0);

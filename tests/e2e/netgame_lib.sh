@@ -96,7 +96,7 @@ write_map() {
     cp "$dir/maps/Ford.ai" "$dir/maps/$mapname.ai"
 }
 
-# A small map for four, so that thirty turns pass in a few minutes.
+# A small map for four, so that turns pass in seconds.
 write_test_map() { write_map "$1" Quad; }
 
 # prepare MACHINE: its own folder with the shipped content, pointed at the lobby.
@@ -404,9 +404,15 @@ start_play() {
 }
 
 controllers_told() { log_count "$1" "Received new controller message for player"; }
-# type_chat MACHINE TEXT: Enter opens the chat line, Enter sends it.
+# type_chat MACHINE TEXT: Enter opens the chat line, Enter sends it. The
+# line opens on Enter held during a tick, and a loaded machine may run none
+# meanwhile: the text then goes nowhere and the closing Enter opens the line.
+# So a try after a fruitless one ($chat_tried set) types into the line that
+# may be open, without opening it first.
+chat_tried=""
 type_chat() {
-    key "$1" Return
+    [ -n "$chat_tried" ] || key "$1" Return
+    chat_tried=1
     on "$1" xdotool type --delay 60 "$2"
     key "$1" Return
 }
@@ -418,6 +424,7 @@ to_computer() {
     local host=${machines[0]} watch=${machines[1]} n told m
     for n in "$@"; do
         told=$(controllers_told "$watch")
+        chat_tried=""
         net_retry "/AIify $n typed in the host's chat reached no client" type_chat "$host" "/AIify $n" -- \
             at_least "$watch" $((told + 1)) "Received new controller message for player"
     done
