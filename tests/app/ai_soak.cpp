@@ -94,7 +94,9 @@ TEST_F(AiSoak, ComputerPlayersPlayTheShippedMaps) {
             // What the window was sent is recorded for the drawing tests; a soak
             // of a million ticks keeps only the latest.
             if (ticks_ % 1000 == 0) {
-                if (turn > 1) EXPECT_LT(ol::Recorder::Calls().size(), 1000000u) << "the draw calls of 1000 ticks";
+                if (turn > 1) {
+                    EXPECT_LT(ol::Recorder::Calls().size(), 1000000u) << "the draw calls of 1000 ticks";
+                }
                 ol::Recorder::Clear();
             }
             won = screen == SCREEN_WINNER || game->state == WINNER || game->state == ONE_TEAM_LEFT;

@@ -387,48 +387,91 @@ lower_funds() {
     done
 }
 
-# ready MACHINE: its Ready button, until the host has heard it.
-ready() {
-    local host=${machines[0]}
-    net_retry "the host never heard $1 was ready" click "$1" 725 580 -- \
-        at_least "$host" $(($(log_count "$host" "  NET_CLIENTREADY") + 1)) "  NET_CLIENTREADY"
-}
-
-# start_play: the host's Start!; every machine reaches its first turn.
-start_play() {
-    local m
-    net_retry "the host's Start! sent no client the start" click "${machines[0]}" 740 582 -- \
-        log_has "${machines[1]}" "  NET_GO"
-    for m in "${machines[@]:1}"; do wait_log "$m" "  NET_GO"; done
-    for m in "${machines[@]}"; do wait_log "$m" "World digest, turn 1:"; done
-}
-
 controllers_told() { log_count "$1" "Received new controller message for player"; }
-# type_chat MACHINE TEXT: Enter opens the chat line, Enter sends it. The
-# line opens on Enter held during a tick, and a loaded machine may run none
-# meanwhile: the text then goes nowhere and the closing Enter opens the line.
-# So a try after a fruitless one ($chat_tried set) types into the line that
-# may be open, without opening it first.
-chat_tried=""
-type_chat() {
-    [ -n "$chat_tried" ] || key "$1" Return
-    chat_tried=1
-    on "$1" xdotool type --delay 60 "$2"
-    key "$1" Return
+# until_so FAILURE CHECK -- ACTION...: ACTION until CHECK holds. CHECK reads
+# the state the action changes, so an action that was only slow and is done
+# twice is put right by the next round. An action is done again once CHECK
+# has waited for nothing new in any log for 10 s, or for 30 s in all. Fails
+# with FAILURE after twelve rounds.
+until_so() {
+    local what=$1 check=$2 round began
+    shift 3
+    for round in $(seq 1 12); do
+        $check && return 0
+        "$@"
+        net_since=""
+        began=$SECONDS
+        until $check; do
+            net_stalled 10 && break
+            [ $((SECONDS - began)) -lt 30 ] || break
+            sleep 0.1
+        done
+    done
+    $check || fail "$what (twelve rounds)"
 }
 
-# to_computer SEAT...: in the game, the host's chat line (Enter opens it,
-# Enter sends it) gives each seat to the computer with /AIify; a client seat
-# goes to the computer of its own machine. Each client hears of every seat.
+# The in-game chat line, as the host's log tells of it: "Chat line opened"
+# when Enter opens it, "Chat line ended: TEXT" when Enter sends it.
+chat_state() { grep -E '^Chat line (opened$|ended: )' "$work/$1/ostdebug.txt" 2>/dev/null | tail -n 1; }
+chat_open() { [ "$(chat_state "$1")" = "Chat line opened" ]; }
+host_chat_open() { chat_open "${machines[0]}"; }
+tap() { on "$1" xdotool key "$2"; }
+
+# say HOST TEXT: the chat line is open before a key is typed, and the line
+# the game ended is TEXT, or it is typed again.
+said="" said_after=0
+said_in_full() {
+    at_least "${machines[0]}" $((said_after + 1)) "Chat line ended: " &&
+        [ "$(chat_state "${machines[0]}")" = "Chat line ended: $said" ]
+}
+# The Enter after the text ended the line, or opened it: then the line had
+# closed unseen (a new game) and the text went nowhere.
+line_left() {
+    at_least "$1" $(($2 + 1)) "Chat line ended: " || at_least "$1" $(($3 + 1)) "Chat line opened"
+}
+say_once() {
+    local m=$1 ended opened
+    until_so "$m: Enter never opened the chat line" host_chat_open -- tap "$m" Return
+    ended=$(log_count "$m" "Chat line ended: ")
+    opened=$(log_count "$m" "Chat line opened")
+    on "$m" xdotool type --delay 60 "$said"
+    tap "$m" Return
+    net_wait "$m: Enter after the text did nothing" line_left "$m" "$ended" "$opened"
+}
+say() {
+    said=$2
+    said_after=$(log_count "$1" "Chat line ended: ")
+    until_so "$1: \"$2\" never reached the chat line whole" said_in_full -- say_once "$1"
+}
+
+# to_computer SEAT...: in the game, the host's chat line gives each seat to
+# the computer with /AIify, each line typed as above; a client seat goes to
+# the computer of its own machine. A client hears of each seat before the
+# next is typed.
 to_computer() {
     local host=${machines[0]} watch=${machines[1]} n told m
     for n in "$@"; do
         told=$(controllers_told "$watch")
-        chat_tried=""
-        net_retry "/AIify $n typed in the host's chat reached no client" type_chat "$host" "/AIify $n" -- \
+        say "$host" "/AIify $n"
+        net_wait "/AIify $n in the host's chat reached no client" \
             at_least "$watch" $((told + 1)) "Received new controller message for player"
     done
     for m in "${machines[@]:1}"; do
         [ "$(controllers_told "$m")" -eq $# ] || fail "$m was told $(controllers_told "$m") new controllers, not $#"
     done
+}
+
+# ready MACHINE: its Ready button until the host's last word on its player
+# is "ready": Ready toggles, and a slow click given again undoes the first.
+ready_said() { grep -E "^${name[$1]} is (not )?ready$" "$work/${machines[0]}/ostdebug.txt" 2>/dev/null | tail -n 1; }
+is_ready() { [ "$(ready_said "$1")" = "${name[$1]} is ready" ]; }
+ready() { until_so "the host never heard $1 was ready" "is_ready $1" -- click "$1" 725 580; }
+
+# start_play: the host's Start! until the host has begun the game (a click
+# more would land on its game screen); every machine reaches its first turn.
+host_began() { log_has "${machines[0]}" "World digest, turn 1:"; }
+start_play() {
+    local m
+    until_so "the host's Start! began no game" host_began -- click "${machines[0]}" 740 582
+    for m in "${machines[@]}"; do wait_log "$m" "World digest, turn 1:"; done
 }

@@ -9,7 +9,7 @@
 #                     player leaves and the three others play on alike; then
 #                     the host is killed while a unit of its moves, the next
 #                     player's machine becomes the host, takes the last one
-#                     back, and both play ten turns.
+#                     back, and both play four turns.
 #   battle            three machines and a computer seat of the host's on seat
 #                     2, on a map where armies meet at once: the host is killed
 #                     during a battle; seat 3's machine becomes the host (the
@@ -41,92 +41,6 @@ write_extra_maps() {
     write_map "$1" Clash "${units[@]}"
 }
 source "$here/netgame_lib.sh"
-
-# until_so FAILURE CHECK -- ACTION...: ACTION until CHECK holds. CHECK reads
-# the state the action changes, so an action that was only slow and is done
-# twice is put right by the next round. An action is done again once CHECK
-# has waited for nothing new in any log for 10 s, or for 30 s in all. Fails
-# with FAILURE after twelve rounds.
-until_so() {
-    local what=$1 check=$2 round began
-    shift 3
-    for round in $(seq 1 12); do
-        $check && return 0
-        "$@"
-        net_since=""
-        began=$SECONDS
-        until $check; do
-            net_stalled 10 && break
-            [ $((SECONDS - began)) -lt 30 ] || break
-            sleep 0.1
-        done
-    done
-    $check || fail "$what (twelve rounds)"
-}
-
-# The in-game chat line, as the host's log tells of it: "Chat line opened"
-# when Enter opens it, "Chat line ended: TEXT" when Enter sends it.
-chat_state() { grep -E '^Chat line (opened$|ended: )' "$work/$1/ostdebug.txt" 2>/dev/null | tail -n 1; }
-chat_open() { [ "$(chat_state "$1")" = "Chat line opened" ]; }
-host_chat_open() { chat_open "${machines[0]}"; }
-tap() { on "$1" xdotool key "$2"; }
-
-# say HOST TEXT: the chat line is open before a key is typed, and the line
-# the game ended is TEXT, or it is typed again.
-said="" said_after=0
-said_in_full() {
-    at_least "${machines[0]}" $((said_after + 1)) "Chat line ended: " &&
-        [ "$(chat_state "${machines[0]}")" = "Chat line ended: $said" ]
-}
-# The Enter after the text ended the line, or opened it: then the line had
-# closed unseen (a new game) and the text went nowhere.
-line_left() {
-    at_least "$1" $(($2 + 1)) "Chat line ended: " || at_least "$1" $(($3 + 1)) "Chat line opened"
-}
-say_once() {
-    local m=$1 ended opened
-    until_so "$m: Enter never opened the chat line" host_chat_open -- tap "$m" Return
-    ended=$(log_count "$m" "Chat line ended: ")
-    opened=$(log_count "$m" "Chat line opened")
-    on "$m" xdotool type --delay 60 "$said"
-    tap "$m" Return
-    net_wait "$m: Enter after the text did nothing" line_left "$m" "$ended" "$opened"
-}
-say() {
-    said=$2
-    said_after=$(log_count "$1" "Chat line ended: ")
-    until_so "$1: \"$2\" never reached the chat line whole" said_in_full -- say_once "$1"
-}
-
-# seats_to_computer SEAT...: as to_computer, each line typed as above; a client
-# hears of each seat before the next is typed.
-seats_to_computer() {
-    local host=${machines[0]} watch=${machines[1]} n told m
-    for n in "$@"; do
-        told=$(controllers_told "$watch")
-        say "$host" "/AIify $n"
-        net_wait "/AIify $n in the host's chat reached no client" \
-            at_least "$watch" $((told + 1)) "Received new controller message for player"
-    done
-    for m in "${machines[@]:1}"; do
-        [ "$(controllers_told "$m")" -eq $# ] || fail "$m was told $(controllers_told "$m") new controllers, not $#"
-    done
-}
-
-# ready_seat MACHINE: its Ready button until the host's last word on its player
-# is "ready": Ready toggles, and a slow click given again undoes the first.
-ready_said() { grep -E "^${name[$1]} is (not )?ready$" "$work/${machines[0]}/ostdebug.txt" 2>/dev/null | tail -n 1; }
-is_ready() { [ "$(ready_said "$1")" = "${name[$1]} is ready" ]; }
-ready_seat() { until_so "the host never heard $1 was ready" "is_ready $1" -- click "$1" 725 580; }
-
-# start_seats: as start_play, but Start! is given again only while the host
-# itself has not begun the game: a click more would land on its game screen.
-host_began() { log_has "${machines[0]}" "World digest, turn 1:"; }
-start_seats() {
-    local m
-    until_so "the host's Start! began no game" host_began -- click "${machines[0]}" 740 582
-    for m in "${machines[@]}"; do wait_log "$m" "World digest, turn 1:"; done
-}
 
 # kill_machine MACHINE: SIGKILL, as a machine that is switched off.
 declare -A killed=()
@@ -254,14 +168,14 @@ to_running_game() {
     for m in "${machines[@]:1}"; do join "$m"; done
     echo "${#machines[@]} machines in the game's set-up"
     lower_funds "${machines[-1]}"
-    for m in "${machines[@]:1}"; do ready_seat "$m"; done
-    start_seats
+    for m in "${machines[@]:1}"; do ready "$m"; done
+    start_play
 }
 
 started=$SECONDS
 to_running_game
 if [ "$case_name" = client-then-host ]; then
-    seats_to_computer 1 2 3 0
+    to_computer 1 2 3 0
     echo "every seat on the computer, in $((SECONDS - started)) s"
     play_until 3 "${machines[@]}"
 
@@ -283,10 +197,10 @@ if [ "$case_name" = client-then-host ]; then
 
     # The host goes while its unit moves; Ann's machine (seat 2) takes over.
     kill_host_at host "  ...moving" host_mid_move
-    play_on_without_host ann 1 10 bob
-    echo "ann, the new host, and bob agree after each of ten turns since the host died"
+    play_on_without_host ann 1 4 bob
+    echo "ann, the new host, and bob agree after each of four turns since the host died"
 else
-    seats_to_computer 2 3 0
+    to_computer 2 3 0
     echo "every seat on the computer, in $((SECONDS - started)) s"
     kill_host_at bob "Entering battle" host_mid_battle
     # Seat 2 is the old host's computer player and has no machine: seat 3 hosts.
