@@ -298,7 +298,8 @@ bool NetworkEngine::sendData(int slot, CvBytes& first, CvBytes& second) {
     const uint32_t fromSecond = sent - fromFirst;
     mine.queued = true;
     if (sharedMemory->sendBufferAddData(slot, first.bytes() + fromFirst, first.size() - fromFirst,
-                                        second.bytes() + fromSecond, second.size() - fromSecond, behindOne))
+                                        second.bytes() + fromSecond, second.size() - fromSecond,
+                                        behindOne ? now + CV_CALLER_HOLD_NS : 0))
         return true;
     disconnectThread(slot);
     return false;

@@ -400,9 +400,8 @@ bool SharedMemory::sendBufferAddData(int slot, CvBytes* first, CvBytes* second) 
 }
 
 bool SharedMemory::sendBufferAddData(int slot, const uint8_t* first, uint32_t firstCount, const uint8_t* second,
-                                     uint32_t secondCount, bool forCaller) {
+                                     uint32_t secondCount, int64_t hold) {
     bool wasEmpty = false;
-    const int64_t hold = forCaller ? steadyNs() + CV_CALLER_HOLD_NS : 0;
     {
         CvLock lock(*bufferMutex.at(slot));
         const uint64_t adding = static_cast<uint64_t>(firstCount) + secondCount;
@@ -416,7 +415,7 @@ bool SharedMemory::sendBufferAddData(int slot, const uint8_t* first, uint32_t fi
     }
     // Read after the hold was stored, as the thread reads the hold after it
     // stored when it looks again: one of the two sees the other.
-    if (wasEmpty && (!forCaller || looksBy[slot].load() > hold)) wakeSlot(slot);
+    if (wasEmpty && (hold == 0 || looksBy[slot].load() > hold)) wakeSlot(slot);
     return true;
 }
 

@@ -172,11 +172,11 @@ public:
     // is woken only when the queue was empty: bytes already queued commit it
     // to send until the queue is empty or the socket is full.
     bool sendBufferAddData(int slot, CvBytes* first, CvBytes* second);
-    // The same for raw pieces. With forCaller, bytes put into an empty queue
-    // are held back from the slot's thread for a moment, in which the calling
-    // thread is likely to send them itself with what follows them.
+    // The same for raw pieces. Bytes put into an empty queue with a hold
+    // (a time on steadyNs) are left to the calling thread until then: it is
+    // likely to send them itself with what follows them. 0: no hold.
     bool sendBufferAddData(int slot, const uint8_t* first, uint32_t firstCount, const uint8_t* second,
-                           uint32_t secondCount, bool forCaller = false);
+                           uint32_t secondCount, int64_t holdUntil = 0);
     // Called by the calling thread: when nothing is queued, sends what the
     // socket takes of the two pieces now, without a trip through the socket
     // thread, and returns the count sent (0 when it sent nothing). Only the
