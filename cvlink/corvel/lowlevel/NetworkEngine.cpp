@@ -83,6 +83,8 @@ bool NetworkEngine::startCounted(qv::thread::ThreadHandle& handle, qv::thread::T
 NetworkEngine::NetworkEngine() : sharedMemory(new SharedMemory()), errMsg("AllOK") {}
 
 NetworkEngine::~NetworkEngine() {
+    // What the caller queued last goes out before the connections close.
+    for (size_t slot = 0; slot < callerSends.size(); ++slot) flushSends(static_cast<int>(slot));
     sharedMemory->setKillThreads(true);
     sharedMemory->wakeAllSlots();
     joinListenerThread();
@@ -340,7 +342,10 @@ void NetworkEngine::releaseClosed(int slot) {
 int NetworkEngine::getUntakenBytes(int slot) { return validSlot(slot) ? sharedMemory->recvBufferGetSize(slot) : 0; }
 
 void NetworkEngine::disconnectThread(int slot) {
-    if (isConnected(slot)) sharedMemory->disconnectThread(slot);
+    if (!isConnected(slot)) return;
+    // What the caller queued goes out first, as a message sent at once would have.
+    flushSends(slot);
+    sharedMemory->disconnectThread(slot);
 }
 
 void NetworkEngine::setHandshakeDone(int slot) {
