@@ -574,7 +574,7 @@ unsigned NetworkEngine::socketFunc(void* param) {
             if (callerReads) waitMs = kCallerLookMs;
             // Bytes left to the calling thread for a moment are ours after it.
             const int heldMs = sm->publishWait(slot, waitMs);
-            if (heldMs > 0 && (waitMs < 0 || heldMs < waitMs)) waitMs = heldMs;
+            if (heldMs >= 0 && (waitMs < 0 || heldMs < waitMs)) waitMs = heldMs;
             qv::sock::Readiness ready;
             int err = 0;
             if (!qv::sock::waitReady(sock, p.mayRead, p.sendBlocked, wake, waitMs, ready, err))

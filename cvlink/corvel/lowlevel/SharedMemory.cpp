@@ -461,8 +461,13 @@ void SharedMemory::removeSentBytes(int slot, int n) {
 
 int SharedMemory::sendQueued(int slot, unsigned char* chunk, int& offered) {
     offered = 0;
-    const int64_t held = heldUntil.at(static_cast<size_t>(slot)).load();
-    if (held != 0 && held > steadyNs()) return 0;
+    std::atomic<int64_t>& until = heldUntil.at(static_cast<size_t>(slot));
+    int64_t held = until.load();
+    if (held != 0) {
+        if (held > steadyNs()) return 0;
+        // Over: ours from now on. A hold the caller has set anew meanwhile stays.
+        until.compare_exchange_strong(held, 0);
+    }
     CvLock sending(*sendMutex.at(slot));
     return sendChunk(slot, chunk, offered, false);
 }
@@ -471,7 +476,10 @@ int SharedMemory::publishWait(int slot, int waitMs) {
     std::atomic<int64_t>& by = looksBy.at(static_cast<size_t>(slot));
     const int64_t now = steadyNs();
     by.store(waitMs < 0 ? INT64_MAX : now + static_cast<int64_t>(waitMs) * 1000000);
-    const int64_t left = heldUntil[slot].load() - now;
+    const int64_t held = heldUntil[slot].load();
+    if (held == 0) return -1;
+    // A hold that ran out since the pass looked at the queue: look again at once.
+    const int64_t left = held - now;
     return left > 0 ? static_cast<int>((left + 999999) / 1000000) : 0;  // whole milliseconds, rounded up
 }
 

@@ -195,7 +195,8 @@ public:
     // the latest (negative: no limit). A message the calling thread queues
     // for itself meanwhile wakes the thread only when that is later than the
     // message's hold ends. Returns the milliseconds left of a hold that began
-    // before, which the wait must not pass (0: none).
+    // before, which the wait must not pass (0: look again at once), or -1
+    // when nothing is held.
     int publishWait(int slot, int waitMs);
     // The calling thread's: sends what is queued, as far as the socket takes
     // it, unless the slot's thread is sending this moment (then it sends the
