@@ -24,6 +24,8 @@ constexpr int kSecondsLookMs = 100;
 // this often whether it still does.
 constexpr int kCallerLookMs = 2;
 constexpr long kMaxReceiveKBps = 2097152;
+// Messages up to this size sent right after one sent at once wait to go with it.
+constexpr uint32_t kGatherUpTo = 4096;
 
 
 std::atomic<int> g_runningThreads{0};
@@ -287,7 +289,11 @@ bool NetworkEngine::sendData(int slot, CvBytes& first, CvBytes& second) {
     CallerSends& mine = callerSends[static_cast<size_t>(slot)];
     uint32_t sent = 0;
     const int64_t now = SharedMemory::steadyNs();
-    const bool behindOne = mine.sentAtOnce && now - mine.sentAtNs < CV_CALLER_HOLD_NS;
+    // A message that fills a good part of a send by itself gains nothing by
+    // waiting, and the slot's thread sends what the socket does not take of
+    // it beside the caller's work, as before.
+    const bool small = first.size() + second.size() <= kGatherUpTo;
+    const bool behindOne = small && mine.sentAtOnce && now - mine.sentAtNs < CV_CALLER_HOLD_NS;
     if (!behindOne) {
         mine.sentAtOnce = true;
         mine.sentAtNs = now;
