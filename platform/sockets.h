@@ -68,6 +68,9 @@ int numericName(const Address& addr, std::string& host, std::string& service);
 // A socket of the address's family, kind and protocol.
 Handle open(const Address& like, int& err);
 bool setNonBlocking(Handle h, int& err);
+// A stream socket sends each write at once instead of holding small ones
+// back until the peer has acknowledged what is in flight.
+bool sendWithoutDelay(Handle h, int& err);
 // Linux refuses to bind a port while old connections to it linger; listening
 // sockets must be able to re-host on the same port at once.
 bool allowAddressReuse(Handle h, int& err);

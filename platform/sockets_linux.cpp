@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -177,6 +178,11 @@ Handle open(const Address& like, int& err) {
 bool setNonBlocking(Handle h, int& err) {
     int flags = fcntl(h, F_GETFL, 0);
     return succeeded(flags < 0 ? -1 : fcntl(h, F_SETFL, flags | O_NONBLOCK), err);
+}
+
+bool sendWithoutDelay(Handle h, int& err) {
+    int on = 1;
+    return succeeded(setsockopt(h, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on), err);
 }
 
 bool allowAddressReuse(Handle h, int& err) {

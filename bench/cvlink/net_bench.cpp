@@ -2,10 +2,12 @@
 // (the floor) and ENet, with the same message sizes and the same polling
 // pattern: one thread polls both ends in turn, without sleeping, and the
 // server echoes (round trips) or only counts (messages per second). The
-// engine's calling thread sends and reads a slot's socket itself while its
-// socket thread has nothing queued or buffered; the figures show what the
-// engine costs beyond that. Then the CPU an engine with six connected, idle
-// slots takes while it is polled at the game's 50 ticks per second, beside six
+// engine's calling thread reads a slot's socket itself while its socket
+// thread has nothing buffered, and sends the first message since it last
+// read the slot at once and those right after it together when it next
+// reads; the figures show what the engine costs beyond that. Then the CPU an
+// engine with six connected, idle slots takes while it is polled at the
+// game's 50 ticks per second, beside six
 // bare threads that only sleep 1 ms at a time; last, the server under attack
 // (siege_bench.cpp).
 //

@@ -21,7 +21,7 @@ ConnectionBuffer::ConnectionBuffer(LogWriter* log, int bufferLimit)
     purgeTimer.updateTime();
 }
 
-bool ConnectionBuffer::storeMessage(CvBytes* message, unsigned char moduleType) {
+bool ConnectionBuffer::storeMessage(CvBytes* message, unsigned char moduleType, bool checkPurge) {
     if (message == nullptr) return false;
     std::unique_ptr<CvBytes> owned(message);
     const int64_t size = owned->size();
@@ -45,14 +45,16 @@ bool ConnectionBuffer::storeMessage(CvBytes* message, unsigned char moduleType) 
         buffers[moduleType]->storeMessage(owned.release());
         stored = true;
     }
-
-    if (purgeTimer.timeElapsed() >= kPurgePeriodMs) {
-        purgeTimer.addTime(kPurgePeriodMs);
-        // Idle for more than a period: start the next one now.
-        if (purgeTimer.timeElapsed() >= kPurgePeriodMs) purgeTimer.updateTime();
-        purgeBuffers();
-    }
+    if (checkPurge) purgeIfDue();
     return stored;
+}
+
+void ConnectionBuffer::purgeIfDue() {
+    if (purgeTimer.timeElapsed() < kPurgePeriodMs) return;
+    purgeTimer.addTime(kPurgePeriodMs);
+    // Idle for more than a period: start the next one now.
+    if (purgeTimer.timeElapsed() >= kPurgePeriodMs) purgeTimer.updateTime();
+    purgeBuffers();
 }
 
 CvBytes* ConnectionBuffer::getMessage(unsigned char moduleType) {

@@ -30,7 +30,10 @@ public:
 
     // Takes ownership. True when the message was stored; false when it was
     // refused for want of space or its type is being discarded (it is deleted).
-    bool storeMessage(CvBytes* message, unsigned char moduleType);
+    // Then the purge runs when it is due; a caller that stores a batch passes
+    // false and calls purgeIfDue once after it, one look at the clock for all.
+    bool storeMessage(CvBytes* message, unsigned char moduleType, bool checkPurge = true);
+    void purgeIfDue();
     // The oldest message of the type, now the caller's, or null. Asking for a
     // type ends its discarding.
     CvBytes* getMessage(unsigned char moduleType);

@@ -1,7 +1,5 @@
 #include "corvel/CorvelEngine.h"
 
-#include <memory>
-
 #include "corvel/lowlevel/GlobalSettings.h"
 
 using cvlink::CorvelFSM;
@@ -266,10 +264,12 @@ bool CorvelEngine::getMessage(int slot, CvBytes& out) { return modGetMessage(cvl
 bool CorvelEngine::modGetMessage(cvlink::ModuleTypes module, int slot, CvBytes& out) {
     if (!initialized) return false;
     run(static_cast<unsigned>(slot), false);
-    std::unique_ptr<CvBytes> m(fsms[slot]->getMessage(module));
-    if (!m) return false;
-    out.clear();
-    if (m->size() > 0) out.append(*m);
+    CvBytes* m = fsms[slot]->getMessage(module);
+    if (m == nullptr) return false;
+    // The caller's buffer takes the message's bytes, and the message goes
+    // back with the caller's old block: nothing is copied or allocated.
+    out.swapBytes(*m);
+    tools->recycle(m);
     return true;
 }
 

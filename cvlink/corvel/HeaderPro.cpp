@@ -6,8 +6,13 @@
 
 namespace cvlink {
 
-HeaderPro::HeaderPro(LogWriter* log)
-    : message(new CvBytes()),
+namespace {
+constexpr uint32_t kHeaderSize = 6;  // "COR", the module type, the body's length
+}  // namespace
+
+HeaderPro::HeaderPro(LogWriter* log, MessagePool* spare)
+    : pool(spare),
+      message(newMessage()),
       logWriter(log),
       state(CVHE_GET_HEADER),
       subState(CVHE_START),
@@ -24,8 +29,7 @@ void HeaderPro::addData(const CvBytes& bytes) {
 void HeaderPro::takeData(CvBytes& bytes) { input.moveFrontFrom(bytes, bytes.size()); }
 
 void HeaderPro::reset() {
-    delete message;
-    message = new CvBytes();
+    message->clear();
     sizeBytes.clear();
     input.clear();
     headerBytes.clear();
@@ -46,7 +50,10 @@ CvBytes* HeaderPro::getMessage(unsigned char& moduleTypeOut) {
             complete = takeBody();
             continue;
         }
-        if (replay.size() == 0 && state == CVHE_GET_HEADER && subState == CVHE_START && skipToMagic()) continue;
+        if (replay.size() == 0 && state == CVHE_GET_HEADER && subState == CVHE_START) {
+            if (skipToMagic()) continue;
+            if (takeHeader(complete)) continue;
+        }
         CvBytes& from = replay.size() > 0 ? replay : input;
         const unsigned char b = from.getByte(0);
         from.removeFront(1);
@@ -71,7 +78,7 @@ CvBytes* HeaderPro::getMessage(unsigned char& moduleTypeOut) {
     headerBytes.clear();
     moduleTypeOut = moduleType;
     CvBytes* done = message;
-    message = new CvBytes();
+    message = newMessage();
     return done;
 }
 
@@ -80,6 +87,25 @@ bool HeaderPro::takeBody() {
     message->moveFrontFrom(input, n);
     bytesLeft = static_cast<uint16_t>(bytesLeft - n);
     return bytesLeft == 0;
+}
+
+// A whole, well-formed header at the front of the input is read at once,
+// with the same outcome as its six bytes one by one.
+bool HeaderPro::takeHeader(bool& complete) {
+    if (input.size() < kHeaderSize) return false;
+    const uint8_t* at = input.bytes();
+    if (at[0] != 'C' || at[1] != 'O' || at[2] != 'R') return false;
+    moduleType = at[3];
+    bytesLeft = static_cast<uint16_t>(at[4] * 256 + at[5]);
+    input.removeFront(static_cast<int32_t>(kHeaderSize));
+    message->clear();
+    if (bytesLeft == 0) {
+        complete = true;  // an empty message
+    } else {
+        state = CVHE_GET_MESSAGE;
+        subState = 0;
+    }
+    return true;
 }
 
 // Bytes before the next 'C' start no frame: each would fail the header

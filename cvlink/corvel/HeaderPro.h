@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "corvel/LogWriter.h"
+#include "corvel/MessagePool.h"
 #include "corvel/lowlevel/CvBytes.h"
 #include "corvel/lowlevel/Object.h"
 
@@ -17,7 +18,9 @@ enum HeadProSubState { CVHE_START = 0, CVHE_BYTE2 = 1, CVHE_BYTE3 = 2, CVHE_MODT
 
 class HeaderPro : public Object {
 public:
-    explicit HeaderPro(LogWriter* log);
+    // Messages are taken from the pool when one is given (it must outlive
+    // the parser), else made new.
+    explicit HeaderPro(LogWriter* log, MessagePool* pool = nullptr);
     ~HeaderPro() override;
     HeaderPro(const HeaderPro&) = delete;
     HeaderPro& operator=(const HeaderPro&) = delete;
@@ -41,8 +44,12 @@ private:
     void handleHeaderError();
     void logHeaderError();
     bool skipToMagic();
+    bool takeHeader(bool& complete);
     bool takeBody();
 
+    CvBytes* newMessage() { return pool ? pool->take() : new CvBytes(); }
+
+    MessagePool* pool;
     CvBytes* message;
     LogWriter* logWriter;
     CvBytes sizeBytes;

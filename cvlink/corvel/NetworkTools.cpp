@@ -57,7 +57,7 @@ bool NetworkTools::initialize() {
     windowBytes.assign(static_cast<size_t>(n), 0);
     congested.assign(static_cast<size_t>(n), false);
     for (int i = 0; i < n; ++i) {
-        parsers.push_back(new HeaderPro(logWriter));
+        parsers.push_back(new HeaderPro(logWriter, &spareMessages));
         stores.push_back(new ConnectionBuffer(logWriter, static_cast<int>(bufferKB)));
     }
     udpReceiver.initialize(logWriter, n);
@@ -72,7 +72,9 @@ void NetworkTools::sendTCP(int slot, ModuleTypes module, CvBytes& body) {
         setErrMsg("NetworkTools::sendTCP(): got a message with size " + str(size) + ". Max allowed is " +
                   str(CV_MAX_MESSAGE));
     } else {
-        CvBytes header;
+        // One header buffer serves every frame: it keeps its block.
+        CvBytes& header = frameHeader;
+        header.clear();
         header.appendString("COR");
         header.appendByte(module);
         header.appendVariable<uint16_t>(static_cast<uint16_t>(size));
@@ -97,6 +99,7 @@ void NetworkTools::updateCongestion() {
 
 CvBytes* NetworkTools::getMessage(int slot, ModuleTypes module, bool useUDP) {
     ConnectionBuffer* store = stores.at(static_cast<size_t>(slot));
+    engine->flushSends(slot);
     if (udpActive && useUDP) takeUDP();
     // A stored message came before any byte still to be read: it goes first,
     // without a look at the socket for each message of a batch.
@@ -141,18 +144,22 @@ void NetworkTools::parseReceived(int slot) {
 void storeParsed(HeaderPro& parser, ConnectionBuffer& store, int which) {
     if (which == CV_KEEP_NONE) return;
     unsigned char type = 0;
+    bool stored = false;
     for (int parsed = 0; parsed < CV_PARSE_MESSAGES; ++parsed) {
         CvBytes* m = parser.getMessage(type);
         if (m == nullptr) break;
         if (which == CV_KEEP_ALL) {
-            store.storeMessage(m, type);
+            store.storeMessage(m, type, false);
+            stored = true;
         } else if (type == which) {
-            store.storeMessage(m, type);
+            store.storeMessage(m, type, false);
+            stored = true;
             break;
         } else {
             delete m;
         }
     }
+    if (stored) store.purgeIfDue();
 }
 
 bool NetworkTools::hasUnread(int slot) {

@@ -12,6 +12,7 @@
 #include "corvel/ConnectionBuffer.h"
 #include "corvel/HeaderPro.h"
 #include "corvel/LogWriter.h"
+#include "corvel/MessagePool.h"
 #include "corvel/ModuleTypes.h"
 #include "corvel/UDPReceiver.h"
 #include "corvel/lowlevel/CvBytes.h"
@@ -67,6 +68,8 @@ public:
     // The oldest stored message of the type for the slot (the caller owns
     // it), or null.
     CvBytes* getMessage(int slot, ModuleTypes module, bool useUDP);
+    // A message the caller is done with, for the parsers to fill again.
+    void recycle(CvBytes* message) { spareMessages.giveBack(message); }
     // Forgets everything received on the slot: stored messages, a frame cut
     // short and the peer's UDP registration, so nothing of one connection
     // runs on into the next.
@@ -102,6 +105,7 @@ private:
     void takeUDP();
     void parseReceived(int slot);
 
+    MessagePool spareMessages;  // outlives the parsers, which take from it
     std::vector<HeaderPro*> parsers;
     std::vector<ConnectionBuffer*> stores;
     NetworkEngine* engine;
@@ -113,6 +117,7 @@ private:
     UDPReceiver udpReceiver;
     UDPSock udpSock;
     CvTime windowTimer;
+    CvBytes frameHeader;
     std::string errMsg;
     uint32_t bufferKB;
     int pendingPerAddress;

@@ -272,6 +272,9 @@ TEST_F(HostScreen, ClientsJoinNameThemselvesAndAskForArmyTeamColourAndReady) {
     b->got.clear();
     ASSERT_NO_FATAL_FAILURE(ask(*a, NET_CHARACTER, {3}, NET_PLAYERTINT));
     EXPECT_EQ(player[1].number, 1);
+    // The same announcement reaches b over a connection of its own, which
+    // need not have delivered it by the time a has its answer.
+    ASSERT_TRUE(pump_until([&] { return b->has(NET_PLAYERTINT); }));
     EXPECT_EQ(b->ids(), (std::vector<int>{NET_UNREADYALL, NET_CHARACTER, NET_PLAYERTINT}));
     netfields f = fields_of(NET_CHARACTER, NET_FROM_HOST, b->last(NET_CHARACTER));
     EXPECT_EQ(f.v[0], 1);

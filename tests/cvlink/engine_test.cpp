@@ -194,6 +194,26 @@ TEST_F(Engines, ConnectHandshakeAndMessagesBothWays) {
     EXPECT_EQ(got.size(), 0u);
 }
 
+TEST_F(Engines, ABurstArrivesWholeAndInOrderThoughItsSenderCallsNoMoreOrHangsUp) {
+    for (const bool hangUp : {false, true}) {
+        CorvelEngine& client = newClient();
+        const Link l = join(client);
+        ASSERT_GE(l.serverSlot, 0);
+        for (int i = 0; i < 50; ++i) {
+            CvBytes b = cvText("m" + std::to_string(i));
+            client.sendTCP(l.clientSlot, b);
+        }
+        // No read of the client from here on: what waits behind the first
+        // message is sent by its socket thread, or before the close.
+        if (hangUp) client.disconnectHost(l.clientSlot);
+        CvBytes got;
+        for (int i = 0; i < 50; ++i) {
+            ASSERT_TRUE(waitMessage(*server, l.serverSlot, got)) << hangUp << " " << i;
+            EXPECT_EQ(got.getAsString(), "m" + std::to_string(i)) << hangUp;
+        }
+    }
+}
+
 TEST_F(Engines, SeveralClientsEachOnTheirOwnSlot) {
     std::vector<Link> links;
     for (int i = 0; i < 3; ++i) links.push_back(join(newClient()));

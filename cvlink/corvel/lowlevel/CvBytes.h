@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "corvel/lowlevel/GlobalSettings.h"
@@ -30,6 +31,13 @@ public:
         store.clear();
         head = 0;
     }
+    // The bytes of the two buffers trade places; each keeps its error text.
+    void swapBytes(CvBytes& other) {
+        store.swap(other.store);
+        std::swap(head, other.head);
+    }
+    // The size of the block that holds the bytes, room included.
+    size_t blockSize() const { return store.capacity(); }
     std::string getErrMsg() const { return errMsg; }
     std::string getAsString() const;
 

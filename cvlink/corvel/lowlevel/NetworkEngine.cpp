@@ -24,6 +24,8 @@ constexpr int kSecondsLookMs = 100;
 // this often whether it still does.
 constexpr int kCallerLookMs = 2;
 constexpr long kMaxReceiveKBps = 2097152;
+// Messages up to this size sent right after one sent at once wait to go with it.
+constexpr uint32_t kGatherUpTo = 4096;
 
 
 std::atomic<int> g_runningThreads{0};
@@ -83,6 +85,8 @@ bool NetworkEngine::startCounted(qv::thread::ThreadHandle& handle, qv::thread::T
 NetworkEngine::NetworkEngine() : sharedMemory(new SharedMemory()), errMsg("AllOK") {}
 
 NetworkEngine::~NetworkEngine() {
+    // What the caller queued last goes out before the connections close.
+    for (size_t slot = 0; slot < callerSends.size(); ++slot) flushSends(static_cast<int>(slot));
     sharedMemory->setKillThreads(true);
     sharedMemory->wakeAllSlots();
     joinListenerThread();
@@ -174,6 +178,7 @@ bool NetworkEngine::initialize() {
     sharedMemory->initialize();
     const int n = sharedMemory->getMaxConnections();
     socketThreads.assign(static_cast<size_t>(n), qv::thread::ThreadHandle{});
+    callerSends.assign(static_cast<size_t>(n), CallerSends{});
     bool ok = true;
     for (int slot = 0; slot < n; ++slot) {
         auto* p = newParam(sharedMemory, slot, "NetworkEngine::initialize(): HeapAlloc CV_THREADPARAM");
@@ -278,17 +283,45 @@ bool NetworkEngine::sendData(int slot, CvBytes* bytes) {
 
 bool NetworkEngine::sendData(int slot, CvBytes& first, CvBytes& second) {
     if (!validSlot(slot)) return false;
-    int sent = sharedMemory->sendAtOnce(slot, first, second);
-    if (sent == static_cast<int>(first.size() + second.size())) return true;
-    // What the socket did not take is queued for the socket thread.
-    CvBytes restFirst, restSecond;
-    const int fromFirst = std::min<int>(sent, static_cast<int>(first.size()));
-    restFirst.append(first, fromFirst, static_cast<int32_t>(first.size()) - fromFirst);
-    sent -= fromFirst;
-    restSecond.append(second, sent, static_cast<int32_t>(second.size()) - sent);
-    if (sharedMemory->sendBufferAddData(slot, &restFirst, &restSecond)) return true;
+    // The first message since the caller last looked at the slot goes out at
+    // once; those right after it wait in the queue, to leave together in one
+    // send when the caller looks next, or shortly by the slot's thread.
+    CallerSends& mine = callerSends[static_cast<size_t>(slot)];
+    uint32_t sent = 0;
+    const int64_t now = SharedMemory::steadyNs();
+    // A message that fills a good part of a send by itself gains nothing by
+    // waiting, and the slot's thread sends what the socket does not take of
+    // it beside the caller's work, as before.
+    const bool small = first.size() + second.size() <= kGatherUpTo;
+    const bool behindOne = small && mine.sentAtOnce && now - mine.sentAtNs < CV_CALLER_HOLD_NS;
+    if (!behindOne) {
+        mine.sentAtOnce = true;
+        mine.sentAtNs = now;
+        sent = static_cast<uint32_t>(sharedMemory->sendAtOnce(slot, first, second));
+        if (sent == first.size() + second.size()) return true;
+    }
+    // What the socket did not take is queued: behind a message sent at once
+    // for the caller to send, otherwise for the slot's thread at once.
+    const uint32_t fromFirst = std::min(sent, first.size());
+    const uint32_t fromSecond = sent - fromFirst;
+    mine.queued = true;
+    if (sharedMemory->sendBufferAddData(slot, first.bytes() + fromFirst, first.size() - fromFirst,
+                                        second.bytes() + fromSecond, second.size() - fromSecond,
+                                        behindOne ? now + CV_CALLER_HOLD_NS : 0))
+        return true;
     disconnectThread(slot);
     return false;
+}
+
+void NetworkEngine::flushSends(int slot) {
+    if (!validSlot(slot)) return;
+    CallerSends& mine = callerSends[static_cast<size_t>(slot)];
+    mine.sentAtOnce = false;
+    // Only what the caller queued itself needs it: what the slot's thread
+    // was left, it sends on its own.
+    if (!mine.queued) return;
+    mine.queued = false;
+    sharedMemory->flushQueued(slot);
 }
 
 void NetworkEngine::getData(int slot, CvBytes* out) {
@@ -303,7 +336,9 @@ void NetworkEngine::getData(int slot, CvBytes& out, uint32_t max) {
 bool NetworkEngine::isConnected(int slot) { return validSlot(slot) && !sharedMemory->theClientsNULL(slot); }
 
 bool NetworkEngine::isNewClient(int slot) {
-    return (isConnected(slot) || getUntakenBytes(slot) > 0) && sharedMemory->getClientIsNew(slot);
+    // The flag is looked at first: it is down on all but one call per connection.
+    return validSlot(slot) && sharedMemory->peekClientIsNew(slot) &&
+           (isConnected(slot) || getUntakenBytes(slot) > 0) && sharedMemory->getClientIsNew(slot);
 }
 
 void NetworkEngine::releaseClosed(int slot) {
@@ -313,7 +348,10 @@ void NetworkEngine::releaseClosed(int slot) {
 int NetworkEngine::getUntakenBytes(int slot) { return validSlot(slot) ? sharedMemory->recvBufferGetSize(slot) : 0; }
 
 void NetworkEngine::disconnectThread(int slot) {
-    if (isConnected(slot)) sharedMemory->disconnectThread(slot);
+    if (!isConnected(slot)) return;
+    // What the caller queued goes out first, as a message sent at once would have.
+    flushSends(slot);
+    sharedMemory->disconnectThread(slot);
 }
 
 void NetworkEngine::setHandshakeDone(int slot) {
@@ -485,16 +523,10 @@ unsigned NetworkEngine::socketFunc(void* param) {
             // Whatever is asked of us from here on wakes the wait below.
             qv::sock::clearWake(wake);
             int count = 0;
-            p.sendBlocked = false;
-            if (sm->fillOutputBuffer(slot, count, sendChunk.data())) {
-                const int n = sm->sendMessage(slot, sendChunk.data(), count);
-                if (n > 0) {
-                    p.traffic = true;
-                    sm->removeSentBytes(slot, n);
-                }
-                p.sendBlocked = n < count;
-                if (!sm->connectionIsOpen(slot)) p.active = false;
-            }
+            const int sent = sm->sendQueued(slot, sendChunk.data(), count);
+            if (sent > 0) p.traffic = true;
+            p.sendBlocked = count > 0 && sent < count;
+            if (count > 0 && !sm->connectionIsOpen(slot)) p.active = false;
 
             // At the receive limit the bytes wait in the socket until the
             // calling thread has taken what is here. While the calling thread
@@ -546,12 +578,16 @@ unsigned NetworkEngine::socketFunc(void* param) {
             if (timeout > 0 || !p.mayRead) waitMs = kSecondsLookMs;
             if (p.awaitingHandshake) waitMs = kDeadlineLookMs;
             if (callerReads) waitMs = kCallerLookMs;
+            // Bytes left to the calling thread for a moment are ours after it.
+            const int heldMs = sm->publishWait(slot, waitMs);
+            if (heldMs >= 0 && (waitMs < 0 || heldMs < waitMs)) waitMs = heldMs;
             qv::sock::Readiness ready;
             int err = 0;
             if (!qv::sock::waitReady(sock, p.mayRead, p.sendBlocked, wake, waitMs, ready, err))
                 GlobalSettings::handleError("NetworkEngine::socketFunc(): waiting failed");
         }
 
+        sm->publishWait(slot, -1);  // no more looks at the queue for this connection
         sm->deleteTheClients(slot);
         pauseBeforeReuse(sm, slot, handshakeLimit == 0);
         sm->sendBufferClearData(slot);

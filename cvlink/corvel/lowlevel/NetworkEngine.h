@@ -62,6 +62,10 @@ public:
     bool sendData(int slot, CvBytes& bytes) { return sendData(slot, &bytes); }
     // Two pieces queued as one: a frame's header and its body.
     bool sendData(int slot, CvBytes& first, CvBytes& second);
+    // The caller looks at the slot: what waits in its queue goes out now
+    // (unless the slot's thread is sending it), and the next message sent
+    // goes out at once again.
+    void flushSends(int slot);
     void getData(int slot, CvBytes* out);
     void getData(int slot, CvBytes& out) { getData(slot, &out); }
     // At most max bytes; the rest stays for the next call.
@@ -115,6 +119,15 @@ private:
     static void placeConnection(cvlink::SharedMemory* sm, cvlink::TCPSock* sock);
 
     std::vector<qv::thread::ThreadHandle> socketThreads;
+    // Per slot, the calling thread's: whether a message went out at once
+    // (and when), and whether any was queued, since the caller last looked
+    // at the slot.
+    struct CallerSends {
+        bool sentAtOnce = false;
+        bool queued = false;
+        int64_t sentAtNs = 0;
+    };
+    std::vector<CallerSends> callerSends;
     qv::thread::ThreadHandle listenerThread;
     cvlink::SharedMemory* sharedMemory;
     std::string errMsg;

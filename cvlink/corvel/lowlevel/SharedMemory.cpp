@@ -1,6 +1,8 @@
 #include "corvel/lowlevel/SharedMemory.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 
 #include "corvel/lowlevel/GlobalSettings.h"
 #include "platform/threads.h"
@@ -53,6 +55,11 @@ SharedMemory::~SharedMemory() {
     closeWake(activity);
 }
 
+int64_t SharedMemory::steadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 void SharedMemory::wakeAllSlots() const {
     for (qv::sock::Handle h : slotWakes) qv::sock::signalWake(h);
 }
@@ -65,7 +72,9 @@ void SharedMemory::initialize() {
     // let a claim land before the thread starts, and the thread's own mark
     // would then open the claimed slot a second time.
     threadAvailable.assign(n, false);
-    clientIsNew.assign(n, true);
+    std::vector<std::atomic<bool>>(n).swap(holdsSocket);
+    std::vector<std::atomic<bool>>(n).swap(clientIsNew);
+    for (std::atomic<bool>& f : clientIsNew) f.store(true);
     disconnectFlag.assign(n, false);
     handshakeDone.assign(n, false);
     theClients.assign(n, nullptr);
@@ -74,12 +83,17 @@ void SharedMemory::initialize() {
     connectedAt.assign(n, CvTime());
     windows.assign(n, ReceiveWindow{});
     directChunk.assign(n, std::vector<unsigned char>());
+    flushChunk.assign(n, std::vector<unsigned char>());
+    std::vector<std::atomic<int64_t>>(n).swap(heldUntil);
+    std::vector<std::atomic<int64_t>>(n).swap(looksBy);
+    for (std::atomic<int64_t>& t : looksBy) t.store(INT64_MAX);
     traffic.reset(new std::atomic<bool>[n]());
     callerReading.reset(new std::atomic<bool>[n]());
     received.reset(new std::atomic<bool>[n]());
     released.reset(new std::atomic<bool>[n]());
     for (size_t i = 0; i < n; ++i) {
         recvMutex.push_back(new CvMutex());
+        sendMutex.push_back(new CvMutex());
         threadMutex.push_back(new CvMutex());
         socketMutex.push_back(new CvMutex());
         bufferMutex.push_back(new CvMutex());
@@ -96,6 +110,7 @@ void SharedMemory::clearVectors() {
     deleteAll(bufferMutex);
     deleteAll(disconnectMutex);
     deleteAll(recvMutex);
+    deleteAll(sendMutex);
     deleteAll(theClients);
     remoteIPs.clear();
     localIPs.clear();
@@ -104,6 +119,9 @@ void SharedMemory::clearVectors() {
     connectedAt.clear();
     windows.clear();
     directChunk.clear();
+    flushChunk.clear();
+    heldUntil.clear();
+    looksBy.clear();
     traffic.reset();
     callerReading.reset();
     received.reset();
@@ -111,6 +129,7 @@ void SharedMemory::clearVectors() {
     for (qv::sock::Handle h : slotWakes) closeWake(h);
     slotWakes.clear();
     threadAvailable.clear();
+    holdsSocket.clear();
     clientIsNew.clear();
     disconnectFlag.clear();
     handshakeDone.clear();
@@ -146,6 +165,7 @@ bool SharedMemory::peekThreadAvailable(int slot) {
 void SharedMemory::setTheClients(int slot, TCPSock* sock) {
     CvLock lock(*socketMutex.at(slot));
     theClients.at(slot) = sock;
+    holdsSocket[slot].store(sock != nullptr);
     remoteIPs[slot] = sock ? sock->getRemoteIP() : std::string();
     localIPs[slot] = sock ? sock->getLocalIP() : std::string();
     received[static_cast<size_t>(slot)].store(false);
@@ -160,15 +180,11 @@ uint32_t SharedMemory::connectedFor(int slot) {
     return connectedAt.at(slot).timeElapsed();
 }
 
-bool SharedMemory::theClientsNULL(int slot) {
-    CvLock lock(*socketMutex.at(slot));
-    return theClients.at(slot) == nullptr;
-}
-
 void SharedMemory::deleteTheClients(int slot) {
     CvLock lock(*socketMutex.at(slot));
     delete theClients.at(slot);
     theClients[slot] = nullptr;
+    holdsSocket[slot].store(false);
     signalActivity();
 }
 
@@ -380,16 +396,26 @@ bool SharedMemory::sendBufferAddData(int slot, CvBytes* bytes) {
 }
 
 bool SharedMemory::sendBufferAddData(int slot, CvBytes* first, CvBytes* second) {
+    return sendBufferAddData(slot, first->bytes(), first->size(), second->bytes(), second->size());
+}
+
+bool SharedMemory::sendBufferAddData(int slot, const uint8_t* first, uint32_t firstCount, const uint8_t* second,
+                                     uint32_t secondCount, int64_t hold) {
+    bool wasEmpty = false;
     {
         CvLock lock(*bufferMutex.at(slot));
-        const uint64_t adding = static_cast<uint64_t>(first->size()) + second->size();
+        const uint64_t adding = static_cast<uint64_t>(firstCount) + secondCount;
         if (adding == 0) return true;
         CvBytes* queue = sendBuffer.at(slot);
         if (queue->size() + adding > static_cast<uint64_t>(CV_MAX_SEND_BACKLOG)) return false;
-        queue->appendBytes(first->bytes(), first->size());
-        queue->appendBytes(second->bytes(), second->size());
+        wasEmpty = queue->size() == 0;
+        if (wasEmpty) heldUntil[slot].store(hold);
+        queue->appendBytes(first, firstCount);
+        queue->appendBytes(second, secondCount);
     }
-    wakeSlot(slot);
+    // Read after the hold was stored, as the thread reads the hold after it
+    // stored when it looks again: one of the two sees the other.
+    if (wasEmpty && (hold == 0 || looksBy[slot].load() > hold)) wakeSlot(slot);
     return true;
 }
 
@@ -433,17 +459,66 @@ void SharedMemory::removeSentBytes(int slot, int n) {
     queue->removeFront(n);
 }
 
-void SharedMemory::setClientIsNew(int slot, bool isNew) {
-    CvLock lock(*bufferMutex.at(slot));
-    clientIsNew.at(slot) = isNew;
+int SharedMemory::sendQueued(int slot, unsigned char* chunk, int& offered) {
+    offered = 0;
+    std::atomic<int64_t>& until = heldUntil.at(static_cast<size_t>(slot));
+    int64_t held = until.load();
+    if (held != 0) {
+        if (held > steadyNs()) return 0;
+        // Over: ours from now on. A hold the caller has set anew meanwhile stays.
+        until.compare_exchange_strong(held, 0);
+    }
+    CvLock sending(*sendMutex.at(slot));
+    return sendChunk(slot, chunk, offered, false);
 }
 
-bool SharedMemory::getClientIsNew(int slot) {
-    CvLock lock(*bufferMutex.at(slot));
-    const bool was = clientIsNew.at(slot);
-    clientIsNew[slot] = false;
-    return was;
+int SharedMemory::publishWait(int slot, int waitMs) {
+    std::atomic<int64_t>& by = looksBy.at(static_cast<size_t>(slot));
+    const int64_t now = steadyNs();
+    by.store(waitMs < 0 ? INT64_MAX : now + static_cast<int64_t>(waitMs) * 1000000);
+    const int64_t held = heldUntil[slot].load();
+    if (held == 0) return -1;
+    // A hold that ran out since the pass looked at the queue: look again at once.
+    const int64_t left = held - now;
+    return left > 0 ? static_cast<int>((left + 999999) / 1000000) : 0;  // whole milliseconds, rounded up
 }
+
+void SharedMemory::flushQueued(int slot) {
+    CvMutex& sender = *sendMutex.at(slot);
+    if (sendBufferGetSize(slot) == 0 || !sender.tryEnterLock()) return;
+    std::vector<unsigned char>& chunk = flushChunk.at(static_cast<size_t>(slot));
+    if (chunk.size() < static_cast<size_t>(bufferSize)) chunk.resize(static_cast<size_t>(bufferSize));
+    int offered = 0;
+    int n = 0;
+    do {
+        n = sendChunk(slot, chunk.data(), offered, true);
+    } while (offered > 0 && n == offered);
+    // Nothing is held for us any more. What is left, the socket being full or
+    // gone, is the slot's thread's to wait for room or to end the connection.
+    heldUntil[slot].store(0);
+    sender.exitLock();
+    if (offered > 0) wakeSlot(slot);
+}
+
+int SharedMemory::sendChunk(int slot, unsigned char* chunk, int& offered, bool byCaller) {
+    if (!fillOutputBuffer(slot, offered, chunk)) return 0;
+    int n = 0;
+    {
+        CvLock lock(*socketMutex.at(slot));
+        TCPSock* s = theClients.at(slot);
+        if (byCaller && (s == nullptr || !s->connectionOpen())) return 0;
+        n = s->sendMessage(chunk, offered);
+    }
+    if (n > 0) {
+        removeSentBytes(slot, n);
+        if (byCaller) noteTraffic(slot);
+    }
+    return n;
+}
+
+void SharedMemory::setClientIsNew(int slot, bool isNew) { clientIsNew.at(static_cast<size_t>(slot)).store(isNew); }
+
+bool SharedMemory::getClientIsNew(int slot) { return clientIsNew.at(static_cast<size_t>(slot)).exchange(false); }
 
 void SharedMemory::disconnectThread(int slot) {
     {

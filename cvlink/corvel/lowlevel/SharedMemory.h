@@ -4,8 +4,9 @@
 // the stop flags and the listener's status and error text. Every operation
 // takes one lock and holds no other, except that the receiving operations
 // take the slot's receive lock first and the socket or buffer lock inside
-// it: one thread at a time reads a slot's socket, so its bytes keep their
-// order whichever thread reads them.
+// it, and the sending ones its send lock first: one thread at a time reads
+// a slot's socket, and one at a time sends from its queue, so the bytes keep
+// their order whichever thread moves them.
 #pragma once
 
 #include <atomic>
@@ -34,10 +35,22 @@ constexpr int CV_MAX_RECV_BACKLOG = 1 << 20;
 // reading must not make us fill memory, so passing it ends the connection.
 constexpr int CV_MAX_SEND_BACKLOG = 4 << 20;
 
+// How long bytes the calling thread queued behind a message it sent at once
+// are left to it: it sends them itself when it next looks at the slot,
+// usually well within this; if it does not, the slot's thread does. A
+// message sent later than this after the one sent at once goes out at once
+// too. As long as the slot's thread looks at a slot whose socket the caller
+// reads: then no wake-up is needed for them.
+constexpr int64_t CV_CALLER_HOLD_NS = 2000000;
+
 namespace cvlink {
 
 class SharedMemory : public Object {
 public:
+    // The system's steady clock in nanoseconds, which the hold is measured
+    // on: a test's clock of the library may stand still.
+    static int64_t steadyNs();
+
     SharedMemory();
     ~SharedMemory() override;
     SharedMemory(const SharedMemory&) = delete;
@@ -101,7 +114,8 @@ public:
     void setTheClients(int slot, TCPSock* sock);
     // Milliseconds since the slot took its socket.
     uint32_t connectedFor(int slot);
-    bool theClientsNULL(int slot);
+    // Without a lock: the socket's presence is kept in a flag of its own.
+    bool theClientsNULL(int slot) const { return !holdsSocket.at(static_cast<size_t>(slot)).load(); }
     void deleteTheClients(int slot);
     bool connectionIsOpen(int slot);
     // The slot's socket handle, for its own thread to wait on.
@@ -153,9 +167,16 @@ public:
     // False, with nothing queued, when the bytes would take the queue past
     // CV_MAX_SEND_BACKLOG.
     bool sendBufferAddData(int slot, CvBytes* bytes);
-    // Both pieces under one lock and one wake-up, so that the socket thread
-    // never sends a frame's header alone and then waits to send its body.
+    // Both pieces under one lock, so that the socket thread never sends a
+    // frame's header alone and then waits to send its body. The slot's thread
+    // is woken only when the queue was empty: bytes already queued commit it
+    // to send until the queue is empty or the socket is full.
     bool sendBufferAddData(int slot, CvBytes* first, CvBytes* second);
+    // The same for raw pieces. Bytes put into an empty queue with a hold
+    // (a time on steadyNs) are left to the calling thread until then: it is
+    // likely to send them itself with what follows them. 0: no hold.
+    bool sendBufferAddData(int slot, const uint8_t* first, uint32_t firstCount, const uint8_t* second,
+                           uint32_t secondCount, int64_t holdUntil = 0);
     // Called by the calling thread: when nothing is queued, sends what the
     // socket takes of the two pieces now, without a trip through the socket
     // thread, and returns the count sent (0 when it sent nothing). Only the
@@ -163,8 +184,28 @@ public:
     int sendAtOnce(int slot, const CvBytes& first, const CvBytes& second);
     bool fillOutputBuffer(int slot, int& count, unsigned char* chunk);
     void removeSentBytes(int slot, int n);
+
+    // sendMutex, then bufferMutex and socketMutex inside it
+    // The socket thread's send: one chunk off the front of the queue.
+    // offered is the count it tried (0 when nothing was queued or the bytes
+    // are still held for the calling thread); the result what sendMessage
+    // gives, or 0 when it sent nothing.
+    int sendQueued(int slot, unsigned char* chunk, int& offered);
+    // The slot's thread, before it waits: it looks again within waitMs at
+    // the latest (negative: no limit). A message the calling thread queues
+    // for itself meanwhile wakes the thread only when that is later than the
+    // message's hold ends. Returns the milliseconds left of a hold that began
+    // before, which the wait must not pass (0: look again at once), or -1
+    // when nothing is held.
+    int publishWait(int slot, int waitMs);
+    // The calling thread's: sends what is queued, as far as the socket takes
+    // it, unless the slot's thread is sending this moment (then it sends the
+    // rest itself). Whatever stays queued is left to the slot's thread.
+    void flushQueued(int slot);
+    // Without a lock.
     void setClientIsNew(int slot, bool isNew);
     bool getClientIsNew(int slot);
+    bool peekClientIsNew(int slot) const { return clientIsNew.at(static_cast<size_t>(slot)).load(); }
 
     // disconnectMutex
     void disconnectThread(int slot);
@@ -185,6 +226,9 @@ private:
     bool takeReceived(int slot, CvBytes* out, uint32_t max);
     // With recvMutex held: one read of at most limit bytes by the calling thread.
     int receiveAtOnce(int slot, CvBytes* out, uint32_t limit);
+    // With sendMutex held: one chunk off the queue's front to the socket;
+    // the calling thread's when byCaller, which may find the socket gone.
+    int sendChunk(int slot, unsigned char* chunk, int& offered, bool byCaller);
     void noteTraffic(int slot) {
         windows.at(static_cast<size_t>(slot));  // the slot's range checked as everywhere
         traffic[static_cast<size_t>(slot)].store(true);
@@ -202,13 +246,26 @@ private:
     std::vector<CvMutex*> bufferMutex;
     std::vector<CvBytes*> recvBuffer;
     std::vector<CvBytes*> sendBuffer;
-    std::vector<char> clientIsNew;
+    // Until when the queued bytes are left to the calling thread, in steady
+    // clock nanoseconds (a test's clock of the library may stand still);
+    // written under bufferMutex, read without a lock by the slot's thread,
+    // which so stays off the locks the caller is using meanwhile.
+    std::vector<std::atomic<int64_t>> heldUntil;
+    // The latest steady-clock time at which the slot's thread looks again.
+    std::vector<std::atomic<int64_t>> looksBy;
+    // Asked on every call the caller makes, so kept beside their locks as
+    // flags that need none: whether the slot holds a socket (written under
+    // socketMutex with it), and clientIsNew.
+    std::vector<std::atomic<bool>> holdsSocket;
+    std::vector<std::atomic<bool>> clientIsNew;
     std::vector<CvMutex*> disconnectMutex;
     std::vector<char> disconnectFlag;
     std::vector<char> handshakeDone;
     std::vector<CvMutex*> recvMutex;
+    std::vector<CvMutex*> sendMutex;
     std::vector<ReceiveWindow> windows;
     std::vector<std::vector<unsigned char>> directChunk;
+    std::vector<std::vector<unsigned char>> flushChunk;
     std::unique_ptr<std::atomic<bool>[]> traffic;
     std::unique_ptr<std::atomic<bool>[]> callerReading;
     std::unique_ptr<std::atomic<bool>[]> received;

@@ -100,6 +100,7 @@ bool TCPSock::connectToHost(const std::string& host, int port) {
         errMsg = "ioctlsocket() failed! " + platformText(err);
         return false;
     }
+    sendAtOnce();
     if (qv::sock::connectTo(sock, address, err)) {
         connectedAtOnce = true;
     } else if (err != qv::sock::kWouldBlock) {
@@ -163,7 +164,17 @@ bool TCPSock::useExisting(const std::string& ip, int port, qv::sock::Handle& han
         errMsg = "ioctlsocket() failed! " + platformText(err);
         return false;
     }
+    sendAtOnce();
     return true;
+}
+
+// The engine gathers what it queues into few writes itself; the system must
+// not hold a write back for the peer's acknowledgement on top of that, which
+// delays a lone message and stalls a stream. Without it the socket still
+// works, only slower, so a failure is no reason to give up the connection.
+void TCPSock::sendAtOnce() {
+    int err = 0;
+    qv::sock::sendWithoutDelay(sock, err);
 }
 
 int TCPSock::sendMessage(const unsigned char* data, int length) {

@@ -47,6 +47,7 @@ public:
     static bool getAddrAndPort(const qv::sock::Address& addr, std::string& ip, int& port, std::string& err);
 
 private:
+    void sendAtOnce();
 
     qv::sock::Handle sock;
     bool connectedAtOnce;
