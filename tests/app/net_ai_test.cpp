@@ -45,12 +45,33 @@ void PrintTo(const netgame_case& c, std::ostream* os) { *os << c.map << ", " << 
 
 using namespace machines;
 
+// The client's report, after the dots it wrote as its turns passed: each dot
+// is progress and gives the client the stall limit again.
+bool read_report(int fd, std::string& out) {
+    std::string all;
+    for (auto deadline = clock_type::now() + STALL_LIMIT; before(deadline);) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, ms_left(deadline)) <= 0) continue;
+        char c[4096];
+        const ssize_t n = read(fd, c, sizeof c);
+        if (n <= 0) {
+            const size_t text = all.find_first_not_of('.');
+            out = text == std::string::npos ? "" : all.substr(text);
+            return true;
+        }
+        all.append(c, size_t(n));
+        deadline = clock_type::now() + STALL_LIMIT;
+    }
+    return false;
+}
+
 // Two machines of one game: the test's process is the host, a child the
 // client (client index 0, player 1).
 class TwoMachines : public MachineGame {
 protected:
     pid_t child_ = -1;
     clock_type::time_point deadline_ = clock_type::now() + STALL_LIMIT;
+    int progress_fd_ = -1;  // the client's: a dot for each of its turns goes to the test
 
     void TearDown() override {
         children_ = {child_};
@@ -72,6 +93,7 @@ protected:
                 last = game->pturn;
                 ++passes;
                 deadline_ = clock_type::now() + STALL_LIMIT;
+                if (progress_fd_ >= 0) write_all(progress_fd_, ".");
             }
             const logicstates s = game->state;
             if (s == WINNER || s == ONE_TEAM_LEFT) return "the game ended";
@@ -118,6 +140,7 @@ protected:
             std::string report = connect_client(down[0]);
             if (report.empty()) {
                 write_all(up[1], "connected\n");
+                progress_fd_ = up[1];
                 report = client_side();
             } else {
                 report = "FAIL " + report;
@@ -143,10 +166,12 @@ protected:
         ASSERT_EQ(line, "connected");
 
         mine = host_side();
-        // The host's engine stays up until the client has read everything.
-        const bool reported = read_from(up[0], theirs, deadline_, true);
+        // The host's engine stays up until the client has read everything;
+        // a client that is slower than the host is waited for while it plays on.
+        const bool reported = read_report(up[0], theirs);
         close(up[0]);
         close(down[1]);
+        deadline_ = clock_type::now() + STALL_LIMIT;
         int status = 0;
         pid_t done = 0;
         while ((done = waitpid(child_, &status, WNOHANG)) == 0 && before(deadline_)) usleep(10000);
