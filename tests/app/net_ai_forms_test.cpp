@@ -220,7 +220,7 @@ TEST_F(NetAiForms, AClientsPurchaseIsPaidAsItIsAskedAndSettledByTheHost) {
             else
                 pack_refusal(reply, &echo);
             answer(reply);
-            ASSERT_TRUE(loopback::within2s([] {
+            ASSERT_TRUE(loopback::eventually([] {
                 netplayer();
                 return game->state != NET_WAITING_FOR_RESPONSE;
             })) << r.what;
@@ -277,7 +277,7 @@ TEST_F(NetAiForms, ARequestDuringTheHostsComputerTurnIsRefusedAsOutOfTurn) {
     end.appendByte(NET_CLIENT_ENDTURN);
     answer(end);
     CvBytes got;
-    ASSERT_TRUE(loopback::within2s([&] {
+    ASSERT_TRUE(loopback::eventually([&] {
         if (game->state == AI_TURN) ai();
         return peer.getMessage(link.clientSlot, got);
     })) << "the request waited for a turn of its sender's";

@@ -83,7 +83,7 @@ protected:
     }
     // Host ticks with nothing typed until a line came from a client.
     bool host_receives() {
-        return loopback::within2s([&] { return do_hostchat(&box, textline_nothing); });
+        return loopback::eventually([&] { return do_hostchat(&box, textline_nothing); });
     }
     // The next chat line client i receives, "" when none comes.
     std::string heard(int i) {
@@ -158,7 +158,7 @@ TEST_F(ChatHub, AClientWhoseNameTheHostDoesNotKnowYetIsNotHeard) {
     player[2].name.clear();
     client_says(1, ": hi");
     client_says(1, "Cat: hi");
-    EXPECT_FALSE(loopback::within(300, [&] { return do_hostchat(&box, textline_nothing); }));
+    EXPECT_TRUE(loopback::staysFalseFor(300, [&] { return do_hostchat(&box, textline_nothing); }));
     EXPECT_TRUE(rows(box).empty());
     expect_nothing_sent();
 }
@@ -287,7 +287,7 @@ protected:
         host.sendTCP(host_slot, b);
     }
     bool client_receives() {
-        return loopback::within2s([&] { return do_clientchat(&box, textline_nothing); });
+        return loopback::eventually([&] { return do_clientchat(&box, textline_nothing); });
     }
 };
 
@@ -423,7 +423,7 @@ TEST_F(Overlay, AnEnterTappedBetweenTwoTicksOpensTheLineWithTheKeysTypedAfterIt)
 TEST_F(Overlay, ALineFromAClientBrightensTheFadedBox) {
     ASSERT_NO_FATAL_FAILURE(fade_out());
     client_says(0, "Bob: hey");
-    ASSERT_TRUE(loopback::within2s([&] { return tick() >= 0 && newest == "Bob: hey"; }));
+    ASSERT_TRUE(loopback::eventually([&] { return tick() >= 0 && newest == "Bob: hey"; }));
     EXPECT_EQ(tick(), 1.0f);
     EXPECT_EQ(heard(0), "Bob: hey");
 }

@@ -372,7 +372,7 @@ TEST_F(HostScreen, AComputerSeatCompletesTheMapAndStartHandsTheSeatsToTheGame) {
     Peer late;
     ASSERT_TRUE(late.game.connectToHost("127.0.0.1", NET_GAME_PORT));
     int index = -1, r = -1;
-    loopback::within2s([&] { return (r = late.game.checkConnection(index)) != -1; });
+    loopback::eventually([&] { return (r = late.game.checkConnection(index)) != -1; });
     EXPECT_LT(r, -1);
 }
 
@@ -490,7 +490,7 @@ TEST_F(HostScreen, TheGameIsListedOnTheLobbyServerUntilTheHostLeavesIt) {
     ASSERT_TRUE(lobby.enableTCPListen(NET_LOBBY_PORT));
     ASSERT_TRUE(net.lobbyengine->connectToHost("127.0.0.1", NET_LOBBY_PORT));
     int index = -1, slot = -1;
-    ASSERT_TRUE(loopback::within(5000, [&] {
+    ASSERT_TRUE(loopback::eventually([&] {
         if (net.lobbythread < 0) net.lobbythread = net.lobbyengine->checkConnection(index);
         for (int i = 0; i < lobby.getMaxConnections(); ++i)
             if (lobby.acceptClient(i)) slot = i;
@@ -510,7 +510,7 @@ TEST_F(HostScreen, TheGameIsListedOnTheLobbyServerUntilTheHostLeavesIt) {
     EXPECT_FALSE(shows_part("Lost connection to server"));
 
     mouse_tick(50, 585);  // Back leaves the lobby too
-    EXPECT_TRUE(loopback::within2s([&] { return !lobby.isConnected(slot); }));
+    EXPECT_TRUE(loopback::eventually([&] { return !lobby.isConnected(slot); }));
 }
 
 // ---- The client's screen ------------------------------------------------
@@ -527,7 +527,7 @@ protected:
         ASSERT_TRUE(net.engine->connectToHost("127.0.0.1", NET_GAME_PORT));
         ASSERT_TRUE(net.chatengine->connectToHost("127.0.0.1", NET_CHAT_PORT));
         int index = -1;
-        ASSERT_TRUE(loopback::within(5000, [&] {
+        ASSERT_TRUE(loopback::eventually([&] {
             if (net.thread < 0) net.thread = net.engine->checkConnection(index);
             if (net.chatthread < 0) net.chatthread = net.chatengine->checkConnection(index);
             host->poll();
@@ -717,7 +717,7 @@ TEST_F(ClientScreen, TheHostLostOrOtherRulesSendTheClientToTheLobby) {
     ASSERT_TRUE(pump_until([&] { return left; }));
     EXPECT_EQ(last, NET_LOBBY);
     EXPECT_EQ(connectmsg, "Lost connection to game's host");
-    EXPECT_TRUE(loopback::within2s([&] {
+    EXPECT_TRUE(loopback::eventually([&] {
         return !net.engine->isConnected(net.thread) && !net.chatengine->isConnected(net.chatthread);
     }));
 }
@@ -734,7 +734,7 @@ TEST_F(ClientScreen, AnotherNumberOfUnitTypesEndsTheJoin) {
     EXPECT_EQ(last, NET_LOBBY);
     EXPECT_EQ(connectmsg, "Couldn't join game: You have a different number of units, crashing would be certain!");
     EXPECT_EQ(armystats[2].movemod, 3) << "the armies were taken before the count was seen";
-    EXPECT_TRUE(loopback::within2s([&] { return !host->game.isConnected(host->slot); })) << "the client hung up";
+    EXPECT_TRUE(loopback::eventually([&] { return !host->game.isConnected(host->slot); })) << "the client hung up";
 }
 
 }  // namespace

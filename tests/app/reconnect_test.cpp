@@ -46,7 +46,7 @@ std::vector<int> bytes_of(const CvBytes& m) {
 
 // A wait gives up only after this long without what it waits for: a busy
 // machine may hold the engines' threads up a long while.
-constexpr auto kNoProgress = std::chrono::seconds(60);
+constexpr auto kNoProgress = std::chrono::milliseconds(loopback::kPatienceMs);
 
 // Every message that reaches slot within the time, identifiers first.
 std::vector<std::vector<int>> drain(netengine& e, int slot, int ms = 300) {

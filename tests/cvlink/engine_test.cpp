@@ -15,7 +15,7 @@ namespace {
 
 using loopback::Bytes;
 using loopback::RawPeer;
-using loopback::within2s;
+using loopback::eventually;
 
 TEST(CorvelEngine, SetUpCallsAndTheirTextsInOrder) {
     CorvelEngine e;
@@ -132,7 +132,7 @@ TEST_F(Engines, ConnectHandshakeAndMessagesBothWays) {
     CorvelEngine& client = newClient();
     ASSERT_TRUE(client.connectToHost("127.0.0.1", port));
     int index = -1, result = -1, pending = 0, accepted = 0, acceptedSlot = -1;
-    ASSERT_TRUE(loopback::within(5000, [&] {
+    ASSERT_TRUE(loopback::eventually([&] {
         for (int s = 0; s < 4; ++s)
             if (server->acceptClient(s)) {
                 ++accepted;
@@ -150,7 +150,7 @@ TEST_F(Engines, ConnectHandshakeAndMessagesBothWays) {
     CorvelEngine& second = newClient();
     ASSERT_TRUE(second.connectToHost("127.0.0.1", port));
     int again = 0, secondSlot = -1, secondIndex = -1;
-    ASSERT_TRUE(loopback::within(5000, [&] {
+    ASSERT_TRUE(loopback::eventually([&] {
         for (int s = 0; s < 4; ++s) {
             if (!server->acceptClient(s)) continue;
             if (s == acceptedSlot)
@@ -245,20 +245,20 @@ TEST_F(Engines, DisconnectAndReuseOfTheSlotAfterItsPause) {
     CvBytes last = cvText("last words");
     first.sendTCP(a.clientSlot, last);
     // The message has reached the server's side before the connection goes.
-    ASSERT_TRUE(within2s([&] { return server->getUnsentBytes(0) == 0 && first.getUnsentBytes(a.clientSlot) == 0; }));
+    ASSERT_TRUE(eventually([&] { return server->getUnsentBytes(0) == 0 && first.getUnsentBytes(a.clientSlot) == 0; }));
     first.disconnectHost(a.clientSlot);
     EXPECT_FALSE(first.isConnected(a.clientSlot));
     CvBytes got;
     ASSERT_TRUE(waitMessage(*server, 0, got)) << "what came before the close is still read";
     EXPECT_EQ(got.getAsString(), "last words");
-    ASSERT_TRUE(within2s([&] { return !server->isConnected(0); }));
+    ASSERT_TRUE(eventually([&] { return !server->isConnected(0); }));
     EXPECT_FALSE(server->getMessage(0, got));
 
     const Link b = join(newClient());
     EXPECT_EQ(b.serverSlot, 1) << "slot 0 is still in its pause";
     clock.advanceMs(2000);
     Link c;
-    ASSERT_TRUE(loopback::within(3000, [&] {
+    ASSERT_TRUE(loopback::eventually([&] {
         clock.advanceMs(10);  // the slot's pause may have begun after the advance above
         c = join(newClient());
         return c.serverSlot == 0;  // a connection that came as the pause ended is tried again
@@ -272,12 +272,12 @@ TEST_F(Engines, NothingIsSentBeforeTheHandshakeIsDone) {
     RawPeer peer(port);
     ASSERT_TRUE(peer.ok());
     CvBytes early = cvText("early");
-    ASSERT_TRUE(loopback::within(2000, [&] {
+    ASSERT_TRUE(loopback::eventually([&] {
         server->sendTCP(0, early);  // dropped: the slot is not ready
         return !server->isConnected(0) && server->getRemoteAddr(0) == "127.0.0.1";
     }));
     ASSERT_TRUE(peer.send(joinFrame()));
-    ASSERT_TRUE(within2s([&] { return server->acceptClient(0); }));
+    ASSERT_TRUE(eventually([&] { return server->acceptClient(0); }));
     EXPECT_EQ(peer.read(15), ackFrame(0, 0, 0, 0)) << "the answer, and nothing sent before it";
     CvBytes now = cvText("now");
     server->sendTCP(0, now);
@@ -295,7 +295,7 @@ TEST_F(Engines, CancellingDoesNotStopAHandshakeUnderWay) {
     client.cancelConnection();
     ASSERT_TRUE(far.send(ackFrame(0, 0, 0, 7)));
     int result = -1;
-    ASSERT_TRUE(within2s([&] { return (result = client.checkConnection(index)) != -1; }));
+    ASSERT_TRUE(eventually([&] { return (result = client.checkConnection(index)) != -1; }));
     EXPECT_EQ(result, 0);
     EXPECT_EQ(index, 7);
 }
@@ -312,10 +312,10 @@ TEST_F(Engines, AFailedClientHandshakeClosesItsConnection) {
         ASSERT_EQ(awaitJoin(client, far), joinFrame());
         clock.advanceMs(5000);
     }
-    ASSERT_TRUE(within2s([&] { return (result = client.checkConnection(index)) != -1; }));
+    ASSERT_TRUE(eventually([&] { return (result = client.checkConnection(index)) != -1; }));
     EXPECT_EQ(result, -3);
     EXPECT_EQ(client.getErrMsg(), "Connected, but handshaking timed out.");
-    EXPECT_TRUE(far.closedWithin(2000)) << "the connection is not left open";
+    EXPECT_TRUE(far.closes()) << "the connection is not left open";
     EXPECT_FALSE(client.isConnected(0));
 }
 
@@ -328,7 +328,7 @@ TEST_F(Engines, AServerThatHangsUpDuringTheHandshakeIsReportedAtOnce) {
     far.close();
     int index = -1, result = -1;
     // No clock moves: the failure comes from the closed socket, not a time-out.
-    ASSERT_TRUE(within2s([&] { return (result = client.checkConnection(index)) != -1; }));
+    ASSERT_TRUE(eventually([&] { return (result = client.checkConnection(index)) != -1; }));
     EXPECT_EQ(result, -3);
     EXPECT_EQ(client.getErrMsg(), "Connected, but handshaking timed out.");
     EXPECT_EQ(client.getUnsentBytes(0), 0) << "no JOIN waits on the empty slot";
@@ -342,7 +342,7 @@ TEST_F(Engines, AHandshakeGivenUpForANewAttemptClosesItsConnection) {
     ASSERT_EQ(awaitJoin(client, far), joinFrame());  // the handshake is under way
     const Link l = join(client);
     EXPECT_GE(l.clientSlot, 0);
-    EXPECT_TRUE(far.closedWithin(2000));
+    EXPECT_TRUE(far.closes());
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ Link connectEngines(CorvelEngine& server, CorvelEngine& client, int port) {
     if (!client.connectToHost("127.0.0.1", port)) return link;
     int result = -1;
     int index = -1;
-    loopback::within(5000, [&] {
+    loopback::eventually([&] {
         const int s = acceptAny(server);
         if (s >= 0) link.serverSlot = s;
         if (result == -1) result = client.checkConnection(index);
@@ -32,7 +32,7 @@ int acceptAny(CorvelEngine& server) {
 loopback::Bytes awaitJoin(CorvelEngine& client, loopback::RawPeer& far) {
     loopback::Bytes join;
     int index = -1;
-    loopback::within2s([&] {
+    loopback::eventually([&] {
         if (client.checkConnection(index) != -1) return true;
         loopback::Bytes more = far.take();
         join.insert(join.end(), more.begin(), more.end());
@@ -42,7 +42,7 @@ loopback::Bytes awaitJoin(CorvelEngine& client, loopback::RawPeer& far) {
 }
 
 bool waitMessage(CorvelEngine& e, int slot, CvBytes& out) {
-    return loopback::within2s([&] { return e.getMessage(slot, out); });
+    return loopback::eventually([&] { return e.getMessage(slot, out); });
 }
 
 loopback::Bytes joinFrame(const std::string& version, uint8_t offer, uint16_t port) {

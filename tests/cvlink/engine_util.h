@@ -20,14 +20,16 @@ struct Link {
 int acceptAny(CorvelEngine& server);
 
 // Connects the client to the server's port, polling both until the client
-// has its slot and the server has reported the new client (5 s at most).
+// has its slot and the server has reported the new client (up to the
+// patience).
 Link connectEngines(CorvelEngine& server, CorvelEngine& client, int port);
 
 // Polls the client's connect, which must stay under way, until the peer
-// has the client's JOIN (two seconds at most); the bytes that came.
+// has the client's JOIN (up to the patience); the bytes that came.
 loopback::Bytes awaitJoin(CorvelEngine& client, loopback::RawPeer& far);
 
-// Polls the slot until a message arrives (two seconds at most).
+// Polls the slot until a message arrives; false only after the patience,
+// so it is no way to show that nothing comes.
 bool waitMessage(CorvelEngine& e, int slot, CvBytes& out);
 
 // Handshake frames as a peer sends them.

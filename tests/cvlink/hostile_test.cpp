@@ -19,7 +19,7 @@ namespace {
 using loopback::Bytes;
 using loopback::frame;
 using loopback::RawPeer;
-using loopback::within2s;
+using loopback::eventually;
 using loopback::operator+;
 
 // A server engine logging into a folder of its own, with a well-behaved
@@ -59,12 +59,12 @@ protected:
     // Connects a raw peer and waits until the server has it on the slot.
     RawPeer arrive(int slot) {
         RawPeer p(port);
-        EXPECT_TRUE(within2s([&] { return server->getRemoteAddr(slot) == "127.0.0.1"; }));
+        EXPECT_TRUE(eventually([&] { return server->getRemoteAddr(slot) == "127.0.0.1"; }));
         return p;
     }
     // Polls acceptClient on the slot until the log holds the line.
     bool logs(int slot, const std::string& line) {
-        return within2s([&] {
+        return eventually([&] {
             EXPECT_FALSE(server->acceptClient(slot));
             return logFiles().find(line) != std::string::npos;
         });
@@ -103,7 +103,7 @@ TEST_F(Hostile, BadJoinsAreReportedAndTheWaitGoesOn) {
 
     // An offer of UDP to a server without it is taken, without UDP.
     ASSERT_TRUE(peer.send(joinFrame("1.80", 1, 5000)));
-    ASSERT_TRUE(within2s([&] { return server->acceptClient(1); }));
+    ASSERT_TRUE(eventually([&] { return server->acceptClient(1); }));
     EXPECT_EQ(peer.read(15), ackFrame(0, 0, 0, 1));
     EXPECT_TRUE(server->isConnected(1));
     EXPECT_FALSE(server->udpEnabled(1));
@@ -122,24 +122,24 @@ TEST_F(Hostile, PeersThatNeverJoinAreDropped) {
     EXPECT_FALSE(polled.closedWithin(100));
     clock.advanceMs(1);
     EXPECT_TRUE(logs(1, "No handshake from client."));
-    EXPECT_TRUE(polled.closedWithin(2000));
+    EXPECT_TRUE(polled.closes());
     EXPECT_FALSE(server->isConnected(1));
     EXPECT_FALSE(ignored.closedWithin(100));
     clock.advanceMs(1000);
-    EXPECT_TRUE(ignored.closedWithin(2000)) << "dropped without anybody polling";
+    EXPECT_TRUE(ignored.closes()) << "dropped without anybody polling";
     stillServed("after the drops");
 }
 
 TEST_F(Hostile, GarbageBetweenFramesCostsOnlyTheFramesItHits) {
     RawPeer peer = arrive(1);
     ASSERT_TRUE(peer.send(joinFrame()));
-    ASSERT_TRUE(within2s([&] { return server->acceptClient(1); }));
+    ASSERT_TRUE(eventually([&] { return server->acceptClient(1); }));
     const Bytes mess = Bytes(5000, 0x00) + frame(5, Bytes(1000, 5)) + Bytes{'C', 'O', 'X'} + frame(0, {1}) +
                        frame(0, Bytes(60000, 9)) + Bytes{'C', 'O', 'R'} + frame(0, {2});
     ASSERT_TRUE(peer.send(mess));
     std::vector<size_t> sizes;
     CvBytes got;
-    ASSERT_TRUE(within2s([&] {
+    ASSERT_TRUE(eventually([&] {
         while (server->getMessage(1, got)) sizes.push_back(got.size());
         return sizes.size() >= 2;
     }));
@@ -157,11 +157,11 @@ TEST_F(Hostile, GarbageBetweenFramesCostsOnlyTheFramesItHits) {
 TEST_F(Hostile, AFloodBacksUpIntoThePeerWhileNobodyReads) {
     RawPeer peer = arrive(1);
     ASSERT_TRUE(peer.send(joinFrame()));
-    ASSERT_TRUE(within2s([&] { return server->acceptClient(1); }));
+    ASSERT_TRUE(eventually([&] { return server->acceptClient(1); }));
     const Bytes big = frame(0, Bytes(60000, 7));
     size_t sent = 0;
     int idle = 0;
-    ASSERT_TRUE(loopback::within(10000, [&] {
+    ASSERT_TRUE(loopback::eventually([&] {
         const long n = peer.sendSome(big);
         sent += static_cast<size_t>(n);
         idle = n > 0 ? 0 : idle + 1;
@@ -173,7 +173,7 @@ TEST_F(Hostile, AFloodBacksUpIntoThePeerWhileNobodyReads) {
     stillServed("during the flood");
     size_t taken = 0;
     CvBytes got;
-    EXPECT_TRUE(within2s([&] {
+    EXPECT_TRUE(eventually([&] {
         while (server->getMessage(1, got)) ++taken;
         return peer.sendSome(big) > 0;
     })) << "reading again lets the peer go on";
@@ -184,16 +184,16 @@ TEST_F(Hostile, AFloodBacksUpIntoThePeerWhileNobodyReads) {
 TEST_F(Hostile, APeerThatStopsReadingIsDisconnected) {
     RawPeer peer = arrive(1);
     ASSERT_TRUE(peer.send(joinFrame()));
-    ASSERT_TRUE(within2s([&] { return server->acceptClient(1); }));
+    ASSERT_TRUE(eventually([&] { return server->acceptClient(1); }));
     CvBytes block = cvBytes(Bytes(CV_MAX_MESSAGE, 3));
     int sends = 0;
-    ASSERT_TRUE(loopback::within(10000, [&] {
+    ASSERT_TRUE(loopback::eventually([&] {
         for (int i = 0; i < 16; ++i, ++sends) server->sendTCP(1, block);
         return !server->isConnected(1);
     })) << "still connected after " << sends << " messages";
     EXPECT_LT(static_cast<int64_t>(sends) * CV_MAX_MESSAGE, int64_t{256} << 20);
     EXPECT_EQ(server->getErrMsg(), "Connection 1 has more than 4194304 bytes waiting to be sent and was closed.");
-    EXPECT_TRUE(peer.closedWithin(2000));
+    EXPECT_TRUE(peer.closes());
     stillServed("after the disconnect");
 }
 
@@ -220,7 +220,7 @@ TEST_F(Hostile, MalformedAcksDoNotCompleteAClientsHandshake) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(far.send(c.bytes));
-        EXPECT_TRUE(within2s([&] {
+        EXPECT_TRUE(eventually([&] {
             EXPECT_EQ(client.checkConnection(index), -1);
             return logFiles().find(c.line) != std::string::npos;
         }));
@@ -229,7 +229,7 @@ TEST_F(Hostile, MalformedAcksDoNotCompleteAClientsHandshake) {
     EXPECT_EQ(awaitJoin(client, far), joinFrame()) << "no valid answer yet: JOIN again";
     ASSERT_TRUE(far.send(ackFrame(0, 0, 0, 3)));
     int result = -1;
-    ASSERT_TRUE(within2s([&] { return (result = client.checkConnection(index)) != -1; }));
+    ASSERT_TRUE(eventually([&] { return (result = client.checkConnection(index)) != -1; }));
     EXPECT_EQ(result, 0);
     EXPECT_EQ(index, 3);
 }

@@ -35,14 +35,14 @@ TEST(LastWords, AClientThatSendsAndClosesAtOnceIsReadToTheEnd) {
                                   loopback::frame(0, loopback::text("last " + n))));
         }  // and closed at once
         int slot = -1;
-        ASSERT_TRUE(loopback::within(5000, [&] { return (slot = acceptAny(server)) >= 0; }))
+        ASSERT_TRUE(loopback::eventually([&] { return (slot = acceptAny(server)) >= 0; }))
             << "the handshake that came before the close was never finished";
         CvBytes m;
         ASSERT_TRUE(waitMessage(server, slot, m));
         EXPECT_EQ(textOf(m), "first " + n);
         ASSERT_TRUE(waitMessage(server, slot, m));
         EXPECT_EQ(textOf(m), "last " + n);
-        EXPECT_TRUE(loopback::within(5000, [&] { return !server.isConnected(slot); }));
+        EXPECT_TRUE(loopback::eventually([&] { return !server.isConnected(slot); }));
         EXPECT_FALSE(server.getMessage(slot, m));
     }
 }
@@ -63,13 +63,13 @@ TEST(LastWords, AServerThatAnswersAndClosesAtOnceIsReadToTheEnd) {
         far.close();
         int index = -1;
         int slot = -1;
-        ASSERT_TRUE(loopback::within(5000, [&] { return (slot = client.checkConnection(index)) != -1; }));
+        ASSERT_TRUE(loopback::eventually([&] { return (slot = client.checkConnection(index)) != -1; }));
         ASSERT_EQ(slot, 0) << client.getErrMsg();
         EXPECT_EQ(index, 3);
         CvBytes m;
         ASSERT_TRUE(waitMessage(client, slot, m));
         EXPECT_EQ(textOf(m), words);
-        EXPECT_TRUE(loopback::within(5000, [&] { return !client.isConnected(slot); }));
+        EXPECT_TRUE(loopback::eventually([&] { return !client.isConnected(slot); }));
     }
 }
 
@@ -83,7 +83,7 @@ TEST(LastWords, AConnectionClosedOnOurSideIsNotReadOn) {
     ASSERT_TRUE(peer.ok());
     ASSERT_TRUE(peer.send(joinFrame()));
     int slot = -1;
-    ASSERT_TRUE(loopback::within(5000, [&] { return (slot = acceptAny(server)) >= 0; }));
+    ASSERT_TRUE(loopback::eventually([&] { return (slot = acceptAny(server)) >= 0; }));
     ASSERT_TRUE(peer.send(loopback::frame(0, loopback::text("unread"))));
     ASSERT_TRUE(peer.read(15).size() == 15u);  // the ACK: the server has taken the connection
     server.disconnectHost(slot);

@@ -1,6 +1,7 @@
 #include "loopback.h"
 
 #include <cerrno>
+#include <chrono>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -21,6 +22,9 @@ sockaddr_in loopbackAddr(int port) {
     return a;
 }
 
+// A result of send or recv that no wait will mend.
+bool hardError(long n) { return n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR; }
+
 void nonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL, 0) | O_NONBLOCK); }
 
 // A socket bound to a loopback port the system picks; the port comes back.
@@ -37,7 +41,9 @@ int boundSocket(int type, int& port) {
 }  // namespace
 
 bool within(int ms, const std::function<bool()>& cond) {
-    for (int i = 0; i < ms; ++i) {
+    // The clock, not a count of naps: on a busy machine each nap runs long.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
         if (cond()) return true;
         qv::thread::sleepMs(1);
     }
@@ -100,13 +106,18 @@ long RawPeer::sendSome(const Bytes& b) {
 
 bool RawPeer::send(const Bytes& b) {
     size_t done = 0;
-    return within2s([&] {
-        if (done < b.size()) {
-            long n = ::send(fd, b.data() + done, b.size() - done, MSG_NOSIGNAL);
-            if (n > 0) done += static_cast<size_t>(n);
-        }
-        return done == b.size();
-    });
+    // Each part taken starts the patience again.
+    while (done < b.size()) {
+        long n = 0;
+        if (!eventually([&] {
+                n = ::send(fd, b.data() + done, b.size() - done, MSG_NOSIGNAL);
+                return n > 0 || hardError(n);
+            }) ||
+            n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
 }
 
 Bytes RawPeer::take() {
@@ -123,11 +134,20 @@ Bytes RawPeer::take() {
 
 Bytes RawPeer::read(size_t n) {
     Bytes out;
-    within2s([&] {
-        Bytes more = take();
+    // Each part that arrives starts the patience again; a closed peer sends no more.
+    bool gone = false;
+    while (out.size() < n && !gone) {
+        Bytes more;
+        eventually([&] {
+            more = take();
+            uint8_t probe = 0;
+            const long r = ::recv(fd, &probe, 1, MSG_PEEK);
+            gone = r == 0 || hardError(r);
+            return !more.empty() || gone;
+        });
+        if (more.empty()) break;
         out.insert(out.end(), more.begin(), more.end());
-        return out.size() >= n;
-    });
+    }
     return out;
 }
 
@@ -136,7 +156,7 @@ bool RawPeer::closedWithin(int ms) {
         uint8_t buf[4096];
         long n = ::recv(fd, buf, sizeof buf, 0);
         if (n > 0) pending.insert(pending.end(), buf, buf + n);
-        return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+        return n == 0 || hardError(n);
     });
 }
 
@@ -168,7 +188,7 @@ RawServer::~RawServer() { ::close(fd); }
 
 RawPeer RawServer::accept() {
     int got = -1;
-    within2s([&] { return (got = ::accept(fd, nullptr, nullptr)) >= 0; });
+    eventually([&] { return (got = ::accept(fd, nullptr, nullptr)) >= 0; });
     return RawPeer::adopt(got);
 }
 
@@ -186,7 +206,7 @@ bool RawUdp::sendTo(int to, const Bytes& b) {
 Bytes RawUdp::receive() {
     Bytes out(65536);
     long n = -1;
-    within2s([&] { return (n = ::recv(fd, out.data(), out.size(), 0)) >= 0; });
+    eventually([&] { return (n = ::recv(fd, out.data(), out.size(), 0)) >= 0; });
     out.resize(n < 0 ? 0 : static_cast<size_t>(n));
     return out;
 }

@@ -15,9 +15,16 @@ namespace loopback {
 
 using Bytes = std::vector<uint8_t>;
 
-// Bounded polling: true as soon as cond holds, false after about ms milliseconds.
+// How long a wait goes on with nothing happening before it gives up: on a
+// machine loaded well past its cores a peer may be held up for seconds.
+constexpr int kPatienceMs = 60000;
+
+// Bounded polling: true as soon as cond holds, false after ms milliseconds.
 bool within(int ms, const std::function<bool()>& cond);
-inline bool within2s(const std::function<bool()>& cond) { return within(2000, cond); }
+// For what must happen: true as soon as cond holds, false only after the patience.
+inline bool eventually(const std::function<bool()>& cond) { return within(kPatienceMs, cond); }
+// For what must not happen: true when cond stayed false for the whole window.
+inline bool staysFalseFor(int ms, const std::function<bool()>& cond) { return !within(ms, cond); }
 
 // A loopback port held bound but not listening, so connects to it are refused
 // and nobody else takes it meanwhile.
@@ -53,16 +60,19 @@ public:
     // so that a test can play a second machine.
     bool connectFrom(const char* source, int port);
     bool ok() const { return fd >= 0; }
-    // Sends everything, waiting up to two seconds for room.
+    // Sends everything; gives up when no room came for the patience.
     bool send(const Bytes& b);
     // Sends what the socket takes now; the count taken.
     long sendSome(const Bytes& b);
     // Whatever has arrived, without waiting.
     Bytes take();
-    // Waits up to two seconds until n bytes have arrived in all and returns them.
+    // Waits until n bytes have arrived in all and returns them; fewer when
+    // nothing came for the patience.
     Bytes read(size_t n);
     // True once the other side has closed (waits up to ms milliseconds).
     bool closedWithin(int ms);
+    // True once the other side closes; false only after the patience.
+    bool closes() { return closedWithin(kPatienceMs); }
     // Closes with a reset instead of an orderly close.
     void reset();
     void close();
@@ -79,7 +89,7 @@ public:
     ~RawServer();
     RawServer(const RawServer&) = delete;
     RawServer& operator=(const RawServer&) = delete;
-    // Waits up to two seconds for one connection.
+    // Waits for one connection, up to the patience.
     RawPeer accept();
     int port = 0;  // before fd, which is made with it
     int fd = -1;
@@ -93,7 +103,7 @@ public:
     RawUdp(const RawUdp&) = delete;
     RawUdp& operator=(const RawUdp&) = delete;
     bool sendTo(int port, const Bytes& b);
-    // One datagram, waiting up to two seconds; empty when none came.
+    // One datagram, waiting up to the patience; empty when none came.
     Bytes receive();
     int port = 0;  // before fd, which is made with it
     int fd = -1;

@@ -18,7 +18,7 @@ using loopback::Bytes;
 using loopback::frame;
 using loopback::operator+;
 using loopback::RawPeer;
-using loopback::within2s;
+using loopback::eventually;
 
 // A message layer on two slots; a raw peer on slot 0.
 class MessageLayer : public FakeTime {
@@ -50,7 +50,7 @@ protected:
     // Waits until a message of the type is there.
     std::string await(cvlink::ModuleTypes type = CV_MOD_CORV) {
         std::string got = "none";
-        within2s([&] { return (got = next(type)) != "none"; });
+        eventually([&] { return (got = next(type)) != "none"; });
         return got;
     }
 

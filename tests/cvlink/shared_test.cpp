@@ -165,7 +165,7 @@ protected:
         ASSERT_TRUE(peer.connectTo(port));
         bool ok = true;
         TCPSock* got = nullptr;
-        ASSERT_TRUE(loopback::within2s([&] { return (got = listener->acceptConnection(ok)) != nullptr; }));
+        ASSERT_TRUE(loopback::eventually([&] { return (got = listener->acceptConnection(ok)) != nullptr; }));
         m.setMaxConnections(2);
         m.initialize();
         m.setTheClients(1, got);
@@ -230,7 +230,7 @@ TEST_F(SlotWithSocket, PeerAddressAndClose) {
     EXPECT_EQ(peer.read(2), Bytes({'h', 'i'}));
 
     m.clearVectors();
-    EXPECT_TRUE(peer.closedWithin(2000)) << "clearing the tables closes their sockets";
+    EXPECT_TRUE(peer.closes()) << "clearing the tables closes their sockets";
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ using cvlink::TCPSock;
 using loopback::DeadPort;
 using loopback::freePort;
 using loopback::rawConnect;
-using loopback::within2s;
+using loopback::eventually;
 
 class Loopback : public testing::Test {
 protected:
@@ -39,7 +39,7 @@ protected:
     std::unique_ptr<TCPSock> connectPair(TCPSock& client, const std::string& host = "localhost") {
         EXPECT_TRUE(client.connectToHost(host, port)) << client.getErrMsg();
         int state = -1;
-        EXPECT_TRUE(within2s([&] { return (state = client.checkConnection()) != -1; }));
+        EXPECT_TRUE(eventually([&] { return (state = client.checkConnection()) != -1; }));
         EXPECT_EQ(state, 0) << client.getErrMsg();
         return acceptOne();
     }
@@ -47,7 +47,7 @@ protected:
     std::unique_ptr<TCPSock> acceptOne() {
         TCPSock* got = nullptr;
         bool ok = true;
-        EXPECT_TRUE(within2s([&] { return (got = listener->acceptConnection(ok)) != nullptr || !ok; }));
+        EXPECT_TRUE(eventually([&] { return (got = listener->acceptConnection(ok)) != nullptr || !ok; }));
         EXPECT_TRUE(ok) << listener->getErrMsg();
         return std::unique_ptr<TCPSock>(got);
     }
@@ -141,7 +141,7 @@ TEST(TCPSockAlone, RefusedConnect) {
         return;
     }
     int state = -1;
-    ASSERT_TRUE(within2s([&] { return (state = s.checkConnection()) != -1; }));
+    ASSERT_TRUE(eventually([&] { return (state = s.checkConnection()) != -1; }));
     EXPECT_EQ(state, -3);
     EXPECT_EQ(s.getErrMsg(), "Could not connect to server 127.0.0.1 on port " + std::to_string(dead.port));
     EXPECT_EQ(s.checkConnection(), -3);
@@ -179,7 +179,7 @@ TEST_F(Loopback, ExchangeAndNumericPeer) {
     const unsigned char msg[] = {'C', 'O', 'R', 0, 0, 2, 0x1B, 0x05};
     EXPECT_EQ(client.sendMessage(msg, sizeof msg), static_cast<int>(sizeof msg));
     std::vector<unsigned char> got;
-    ASSERT_TRUE(within2s([&] {
+    ASSERT_TRUE(eventually([&] {
         int n = server->recvMessage(buf, sizeof buf);
         if (n > 0) got.insert(got.end(), buf, buf + n);
         return got.size() >= sizeof msg;
@@ -211,7 +211,7 @@ TEST_F(Loopback, PeerCloseIsReportedOnBothCalls) {
     // The bytes sent before the close still arrive, then the close itself.
     unsigned char buf[16];
     int total = 0, n = 0;
-    ASSERT_TRUE(within2s([&] {
+    ASSERT_TRUE(eventually([&] {
         n = server->recvMessage(buf, sizeof buf);
         if (n > 0) total += n;
         return n == -3;
@@ -228,7 +228,7 @@ TEST_F(Loopback, SendingToAClosedPeerNeverKillsTheProcess) {
     server.reset();  // the peer goes away
     std::vector<unsigned char> block(4096, 0x55);
     int n = 0;
-    EXPECT_TRUE(within2s([&] { return (n = client.sendMessage(block.data(), 4096)) == -3; }));
+    EXPECT_TRUE(eventually([&] { return (n = client.sendMessage(block.data(), 4096)) == -3; }));
     EXPECT_FALSE(client.connectionOpen());
 }
 
@@ -239,7 +239,7 @@ TEST_F(Loopback, ReHostingOnTheSamePortWorksAtOnce) {
         ASSERT_NE(server, nullptr);
         server->closeSocket();  // our side closes first: its port lingers
         unsigned char buf[4];
-        ASSERT_TRUE(within2s([&] { return client.recvMessage(buf, 4) == -3; }));
+        ASSERT_TRUE(eventually([&] { return client.recvMessage(buf, 4) == -3; }));
     }
     listener = std::make_unique<TCPListen>();
     EXPECT_TRUE(listener->initServer(port)) << listener->getErrMsg();
@@ -275,7 +275,7 @@ TEST_F(Loopback, ClientResettingBeforeAcceptLeavesTheListenerWorking) {
     if (got) {
         unsigned char buf[4];
         int n = 0;
-        EXPECT_TRUE(within2s([&] { return (n = got->recvMessage(buf, 4)) == -3; }));
+        EXPECT_TRUE(eventually([&] { return (n = got->recvMessage(buf, 4)) == -3; }));
     }
     TCPSock next;
     EXPECT_NE(connectPair(next), nullptr);

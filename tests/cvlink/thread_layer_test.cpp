@@ -21,12 +21,12 @@ namespace {
 using cvlink::TCPSock;
 using loopback::Bytes;
 using loopback::RawPeer;
-using loopback::within2s;
+using loopback::eventually;
 
-// Takes what has arrived on the slot until n bytes are there (two seconds at most).
+// Takes what has arrived on the slot until n bytes are there (up to the patience).
 Bytes drain(NetworkEngine& e, int slot, size_t n) {
     CvBytes got;
-    within2s([&] {
+    eventually([&] {
         e.getData(slot, got);
         return got.size() >= n;
     });
@@ -38,7 +38,7 @@ std::unique_ptr<TCPSock> connectedSock(loopback::RawServer& server, std::vector<
     auto s = std::make_unique<TCPSock>();
     EXPECT_TRUE(s->connectToHost("127.0.0.1", server.port));
     int state = -1;
-    EXPECT_TRUE(within2s([&] { return (state = s->checkConnection()) != -1; }));
+    EXPECT_TRUE(eventually([&] { return (state = s->checkConnection()) != -1; }));
     EXPECT_EQ(state, 0);
     far.push_back(server.accept());
     return s;
@@ -119,7 +119,7 @@ TEST(NetworkEngine, ListeningStartsStopsAndReportsItsFailures) {
     EXPECT_FALSE(e.joinListenerThread());
     ASSERT_TRUE(e.enableTCPListen(port)) << e.getErrMsg();
     RawPeer peer(port);
-    EXPECT_TRUE(within2s([&] { return e.isConnected(0); })) << "listening again takes connections";
+    EXPECT_TRUE(eventually([&] { return e.isConnected(0); })) << "listening again takes connections";
 }
 
 class ThreadLayer : public FakeTime {
@@ -136,16 +136,17 @@ protected:
         engine.reset();
         FakeTime::TearDown();
     }
-    // Connects a raw peer and returns the slot it took, -1 if none.
+    // Connects a raw peer and returns the slot it took, -1 if none: the
+    // engine closed it.
     int arrive(RawPeer& peer) {
         std::vector<bool> before;
         for (int s = 0; s < engine->getMaxConnections(); ++s) before.push_back(engine->isConnected(s));
         EXPECT_TRUE(peer.connectTo(port));
         int slot = -1;
-        within2s([&] {
+        eventually([&] {
             for (int s = 0; s < engine->getMaxConnections(); ++s)
                 if (!before[s] && engine->isConnected(s)) slot = s;
-            return slot >= 0;
+            return slot >= 0 || peer.closedWithin(0);
         });
         return slot;
     }
@@ -163,7 +164,7 @@ TEST_F(ThreadLayer, SlotsTakeConnectionsInOrderAndPauseBeforeReuse) {
 
     ASSERT_TRUE(a.send({1, 2, 3}));
     a.close();
-    ASSERT_TRUE(within2s([&] { return !engine->isConnected(0); }));
+    ASSERT_TRUE(eventually([&] { return !engine->isConnected(0); }));
     EXPECT_EQ(drain(*engine, 0, 3), Bytes({1, 2, 3})) << "what came before the close can still be taken";
     EXPECT_FALSE(engine->isNewClient(0));
 
@@ -171,10 +172,10 @@ TEST_F(ThreadLayer, SlotsTakeConnectionsInOrderAndPauseBeforeReuse) {
     CvBytes late = cvBytes({7});
     engine->sendData(0, late);
     clock.advanceMs(1999);
-    EXPECT_FALSE(loopback::within(100, [&] { return engine->getUnsentBytes(0) == 0; }));
+    EXPECT_TRUE(loopback::staysFalseFor(100, [&] { return engine->getUnsentBytes(0) == 0; }));
     clock.advanceMs(1);
     // The slot's queue is emptied as the pause ends, just before it opens.
-    ASSERT_TRUE(within2s([&] { return engine->getUnsentBytes(0) == 0; }));
+    ASSERT_TRUE(eventually([&] { return engine->getUnsentBytes(0) == 0; }));
     int slot = arrive(d);
     if (slot < 0) slot = arrive(d);  // came in the moment between the two
     EXPECT_EQ(slot, 0);
@@ -208,8 +209,8 @@ TEST_F(ThreadLayer, BytesBothWaysQueriesAndDisconnect) {
 
     engine->disconnectThread(1);  // no connection there: nothing happens
     engine->disconnectThread(0);
-    EXPECT_TRUE(peer.closedWithin(2000));
-    EXPECT_TRUE(within2s([&] { return !engine->isConnected(0); }));
+    EXPECT_TRUE(peer.closes());
+    EXPECT_TRUE(eventually([&] { return !engine->isConnected(0); }));
 }
 
 TEST_F(ThreadLayer, FullEngineRefusesFurtherConnections) {
@@ -218,7 +219,7 @@ TEST_F(ThreadLayer, FullEngineRefusesFurtherConnections) {
     ASSERT_EQ(arrive(p1), 1);
     ASSERT_EQ(arrive(p2), 2);
     ASSERT_TRUE(extra.connectTo(port));
-    EXPECT_TRUE(extra.closedWithin(2000)) << "accepted and closed at once";
+    EXPECT_TRUE(extra.closes()) << "accepted and closed at once";
 
     loopback::RawServer other;
     std::vector<RawPeer> far;
@@ -251,7 +252,7 @@ TEST(NetworkEngine, EachSlotIsHandedOutOnceFromTheStart) {
     EXPECT_EQ(e.findConnectThread(socks[4].get()), -3);
     far[2].close();
     int slot = -3;
-    ASSERT_TRUE(loopback::within(5000, [&] { return (slot = e.findConnectThread(socks[4].get())) >= 0; }));
+    ASSERT_TRUE(loopback::eventually([&] { return (slot = e.findConnectThread(socks[4].get())) >= 0; }));
     socks[4].release();
     EXPECT_EQ(slot, 2) << "no other slot opened meanwhile";
 }
@@ -269,7 +270,7 @@ TEST(NetworkEngine, BlockingConnect) {
     EXPECT_EQ(client.connectToHost("127.0.0.1", dead.port), -3);
     EXPECT_NE(client.getErrMsg(), "AllOK");
     ASSERT_EQ(client.connectToHost("127.0.0.1", port), 0) << client.getErrMsg();
-    ASSERT_TRUE(within2s([&] { return server.isConnected(0); }));
+    ASSERT_TRUE(eventually([&] { return server.isConnected(0); }));
     CvBytes ping = cvBytes({'p'});
     client.sendData(0, ping);
     EXPECT_EQ(drain(server, 0, 1), Bytes({'p'}));
@@ -281,14 +282,14 @@ void connectWithTimeout(NetworkEngine& e, RawPeer& peer, int seconds) {
     e.setTimeout(seconds);
     ASSERT_TRUE(e.initialize());
     ASSERT_TRUE(peer.connectTo(listenOnFreePort(e)));
-    ASSERT_TRUE(within2s([&] { return e.isConnected(0); }));
+    ASSERT_TRUE(eventually([&] { return e.isConnected(0); }));
 }
 
 TEST(NetworkEngine, IdleConnectionsEndAfterTheirTimeout) {
     NetworkEngine e;
     RawPeer peer;
     ASSERT_NO_FATAL_FAILURE(connectWithTimeout(e, peer, 1));
-    EXPECT_TRUE(peer.closedWithin(3000));
+    EXPECT_TRUE(peer.closes());
 }
 
 // Bytes that the calling thread sends or reads itself, without its slot's
@@ -324,7 +325,7 @@ TEST(NetworkEngine, TrafficOfTheCallingThreadKeepsAConnection) {
         if (!c.engineSends) {
             EXPECT_EQ(got.size(), sent);
         }
-        EXPECT_TRUE(peer.closedWithin(4000)) << "idle again, it ends";
+        EXPECT_TRUE(peer.closes()) << "idle again, it ends";
     }
 }
 
@@ -350,7 +351,7 @@ TEST(NetworkEngine, ListenerKeepsListeningAfterAFailedAccept) {
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &old), 0);
     ASSERT_TRUE(peer.ok());
     EXPECT_FALSE(taken);
-    EXPECT_TRUE(within2s([&] { return e.isConnected(0); }));
+    EXPECT_TRUE(eventually([&] { return e.isConnected(0); }));
 }
 
 TEST(NetworkEngine, DestroyingClosesEverything) {
@@ -359,11 +360,11 @@ TEST(NetworkEngine, DestroyingClosesEverything) {
     ASSERT_TRUE(e->initialize());
     const int port = listenOnFreePort(*e);
     RawPeer a(port), b(port);
-    ASSERT_TRUE(within2s([&] { return e->isConnected(0) && e->isConnected(1); }));
+    ASSERT_TRUE(eventually([&] { return e->isConnected(0) && e->isConnected(1); }));
     e->disconnectThread(1);  // slot 1 is in its pause when the engine goes
-    ASSERT_TRUE(b.closedWithin(2000));
+    ASSERT_TRUE(b.closes());
     e.reset();
-    EXPECT_TRUE(a.closedWithin(2000));
+    EXPECT_TRUE(a.closes());
     RawPeer late;
     EXPECT_FALSE(late.connectTo(port)) << "the listening socket is closed";
 }
@@ -382,20 +383,20 @@ TEST_F(Polling, OneAttemptAtATime) {
     EXPECT_FALSE(poll.connectToHost("127.0.0.1", port, *engine));
     EXPECT_EQ(poll.getErrMsg(), "This object is already handling a connect");
     int slot = -1;
-    ASSERT_TRUE(within2s([&] { return (slot = poll.checkConnection()) != -1; }));
+    ASSERT_TRUE(eventually([&] { return (slot = poll.checkConnection()) != -1; }));
     // The engine also accepts its own connection, and either end may take slot 0 first.
     ASSERT_TRUE(slot == 0 || slot == 1) << slot << " " << poll.getErrMsg();
     EXPECT_EQ(poll.checkConnection(), -3) << "the slot is reported once";
     EXPECT_EQ(poll.getErrMsg(), "This PollingConnect isn't handling a connection - use connectToHost()");
     EXPECT_TRUE(engine->isConnected(slot));
-    EXPECT_TRUE(within2s([&] { return engine->isConnected(1 - slot); })) << "the accepted end";
+    EXPECT_TRUE(eventually([&] { return engine->isConnected(1 - slot); })) << "the accepted end";
 }
 
 TEST_F(Polling, RefusedAndCancelledAttempts) {
     loopback::DeadPort dead;
     if (poll.connectToHost("127.0.0.1", dead.port, *engine)) {
         int r = -1;
-        ASSERT_TRUE(within2s([&] { return (r = poll.checkConnection()) != -1; }));
+        ASSERT_TRUE(eventually([&] { return (r = poll.checkConnection()) != -1; }));
         EXPECT_EQ(r, -3);
         EXPECT_EQ(poll.getErrMsg(), "Could not connect to server 127.0.0.1 on port " + std::to_string(dead.port));
     } else {
@@ -420,10 +421,10 @@ TEST_F(Polling, NoFreeSlotClosesTheNewConnection) {
     ASSERT_TRUE(poll.connectToHost("127.0.0.1", other.port, *engine));
     RawPeer far = other.accept();
     int r = -1;
-    ASSERT_TRUE(within2s([&] { return (r = poll.checkConnection()) != -1; }));
+    ASSERT_TRUE(eventually([&] { return (r = poll.checkConnection()) != -1; }));
     EXPECT_EQ(r, -3);
     EXPECT_EQ(poll.getErrMsg(), "Would exceed the maximum number of connections.");
-    EXPECT_TRUE(far.closedWithin(2000));
+    EXPECT_TRUE(far.closes());
 }
 
 TEST_F(Polling, TheSlotKeepsItsSocketWhenThePollerGoes) {
@@ -431,7 +432,7 @@ TEST_F(Polling, TheSlotKeepsItsSocketWhenThePollerGoes) {
     loopback::RawServer other;
     ASSERT_TRUE(own->connectToHost("127.0.0.1", other.port, *engine));
     int r = -1;
-    ASSERT_TRUE(within2s([&] { return (r = own->checkConnection()) != -1; }));
+    ASSERT_TRUE(eventually([&] { return (r = own->checkConnection()) != -1; }));
     ASSERT_EQ(r, 0);
     RawPeer far = other.accept();
     own.reset();

@@ -21,7 +21,7 @@ using cvlink::UDPReceiver;
 using loopback::Bytes;
 using loopback::RawPeer;
 using loopback::RawUdp;
-using loopback::within2s;
+using loopback::eventually;
 
 // A datagram as the library lays it out.
 Bytes datagram(uint8_t module, uint32_t id, uint8_t side, const Bytes& body, int sizeField = -1) {
@@ -50,7 +50,7 @@ int openSomewhere(UDPSock& s) {
 // Waits for one datagram on the socket.
 int receiveOne(UDPSock& s, std::string& ip, int& port, CvBytes& data) {
     int n = -1;
-    within2s([&] { return (n = s.recvData(ip, port, data)) != -1; });
+    eventually([&] { return (n = s.recvData(ip, port, data)) != -1; });
     return n;
 }
 
@@ -118,7 +118,7 @@ TEST(UDPSock, DatagramsItCannotUseAreDroppedAndTheSocketStaysOpen) {
                                  ", longer than the buffer of 100 bytes");
 
     for (int i = 0; i < 100; ++i) peer.sendTo(mine, {});
-    EXPECT_TRUE(within2s([&] { return s.recvData(ip, port, got) == -1; })) << "empty datagrams close nothing";
+    EXPECT_TRUE(eventually([&] { return s.recvData(ip, port, got) == -1; })) << "empty datagrams close nothing";
     EXPECT_EQ(s.getErrMsg(), "Dropped an empty datagram from 127.0.0.1:" + std::to_string(peer.port));
     ASSERT_TRUE(peer.sendTo(mine, {9}));
     EXPECT_EQ(receiveOne(s, ip, port, got), 1);
@@ -159,7 +159,7 @@ protected:
         EXPECT_TRUE(from.sendTo(mine, d));
         bool udpOK = true;
         std::unique_ptr<CvBytes> body;
-        within2s([&] {
+        eventually([&] {
             body.reset(receiver.getMessage(sock, module, udpOK, slot));
             return body != nullptr;
         });
@@ -171,7 +171,7 @@ protected:
         EXPECT_TRUE(from.sendTo(mine, d));
         bool udpOK = true;
         std::string out;
-        within2s([&] {
+        eventually([&] {
             testing::internal::CaptureStdout();
             std::unique_ptr<CvBytes> body(receiver.getMessage(sock, module, udpOK, slot));
             out = testing::internal::GetCapturedStdout();
@@ -321,7 +321,7 @@ TEST_F(UdpPair, BadDatagramsAndBodiesTooLongLeaveUdpWorking) {
     stranger.sendTo(serverUdp, {});
     stranger.sendTo(serverUdp, datagram(0, 12345, 0, {1, 2}));
     CvBytes got;
-    EXPECT_FALSE(loopback::within(100, [&] { return server.getMessage(link.serverSlot, got); }));
+    EXPECT_TRUE(loopback::staysFalseFor(100, [&] { return server.getMessage(link.serverSlot, got); }));
 
     // Fits our limit, not the platform's: refused with an error, nothing more.
     CvBytes largest = cvBytes(Bytes(CV_MAX_MESSAGE, 1));
@@ -360,10 +360,10 @@ protected:
     // closed by the server, and then tried again.
     void arriveOnSlot0(RawPeer& peer) {
         bool placed = false;
-        loopback::within(3000, [&] {
+        loopback::eventually([&] {
             clock.advanceMs(2000);
             if (!peer.connectTo(port)) return false;
-            within2s([&] {
+            eventually([&] {
                 placed = server->getRemoteAddr(0) == "127.0.0.1";
                 return placed || peer.closedWithin(0);
             });
@@ -377,7 +377,7 @@ protected:
         arriveOnSlot0(peer);
         if (HasFailure()) return 0;
         EXPECT_TRUE(peer.send(joinFrame("1.80", offer, udpPort)));
-        EXPECT_TRUE(within2s([&] { return server->acceptClient(0); }));
+        EXPECT_TRUE(eventually([&] { return server->acceptClient(0); }));
         const Bytes ack = peer.read(6 + cvlink::CV_ACK_SIZE);
         if (ack.size() != 6 + cvlink::CV_ACK_SIZE) return 0;
         return static_cast<uint32_t>(ack[9]) << 24 | static_cast<uint32_t>(ack[10]) << 16 |
@@ -403,7 +403,7 @@ TEST_F(UdpSlotReuse, AFormerPeersDatagramsDoNotReachTheSlotsNextConnection) {
     ASSERT_TRUE(server->udpEnabled(1));
 
     former.close();
-    ASSERT_TRUE(within2s([&] { return !server->isConnected(0); }));
+    ASSERT_TRUE(eventually([&] { return !server->isConnected(0); }));
     RawPeer next;
     joinOnSlot0(next, 0, 0);
     ASSERT_FALSE(HasFailure());

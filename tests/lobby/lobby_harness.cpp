@@ -3,7 +3,6 @@
 #include "listen_util.h"
 #include "lobby/lobby_protocol.h"
 #include "lobby/wire_reader.h"
-#include "loopback.h"
 
 using lobby::WireGame;
 
@@ -48,7 +47,7 @@ std::string RunningLobby::lastLineWith(const std::string& text) {
 }
 
 bool RunningLobby::loggedTimes(const std::string& text, size_t n) {
-    return loopback::within2s([&] {
+    return loopback::eventually([&] {
         std::lock_guard<std::mutex> hold(logMutex);
         size_t seen = 0;
         for (const std::string& l : lines) seen += l.find(text) != std::string::npos ? 1 : 0;
@@ -62,7 +61,7 @@ LobbyPeer::LobbyPeer(int port, const std::string& host) {
     if (!engine.connectToHost(host, port)) return;
     int index = -1;
     int result = -1;
-    loopback::within(5000, [&] { return (result = engine.checkConnection(index)) != -1; });
+    loopback::eventually([&] { return (result = engine.checkConnection(index)) != -1; });
     slot = result >= 0 ? result : -1;
 }
 

@@ -13,6 +13,7 @@
 #include "lobby/listed_game.h"
 #include "lobby/lobby_options.h"
 #include "lobby/lobby_server.h"
+#include "loopback.h"
 
 class RunningLobby {
 public:
@@ -21,11 +22,11 @@ public:
     int port = -1;
     // Everything logged so far, one line each.
     std::string logText();
-    // True once a log line holds text (two seconds at most).
-    bool logged(const std::string& text, int ms = 2000);
+    // True once a log line holds text (up to ms, the patience when not given).
+    bool logged(const std::string& text, int ms = loopback::kPatienceMs);
     // The last log line that holds text; "" when none does.
     std::string lastLineWith(const std::string& text);
-    // True once n log lines hold text (two seconds at most).
+    // True once n log lines hold text (up to the patience).
     bool loggedTimes(const std::string& text, size_t n);
 
 private:
@@ -44,16 +45,18 @@ public:
     bool ok() const { return slot >= 0; }
     void send(const std::string& tag, const std::string& body = "");
     void send(CvBytes message);
-    // The next message within ms.
-    bool next(std::string& tag, CvBytes& body, int ms = 2000);
+    // The next message within ms. Waiting for what must come, leave ms out
+    // (the patience); a short ms is for showing that nothing comes.
+    bool next(std::string& tag, CvBytes& body, int ms = loopback::kPatienceMs);
     // "TAG" or "TAG body" of the next message; "" when none came.
-    std::string nextText(int ms = 2000);
+    std::string nextText(int ms = loopback::kPatienceMs);
     // Skips other messages until one of the tag comes.
-    bool await(const std::string& tag, CvBytes& body, int ms = 2000);
+    bool await(const std::string& tag, CvBytes& body, int ms = loopback::kPatienceMs);
     // As the game does on connecting: "NAME" and "CVER".
     void login(const std::string& name);
     bool connected();
     bool closedWithin(int ms);
+    bool closes() { return closedWithin(loopback::kPatienceMs); }
     void close() { engine.disconnectHost(slot); }
 
     CorvelEngine engine;

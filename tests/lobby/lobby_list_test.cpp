@@ -82,7 +82,7 @@ TEST(LobbyList, AGameHeldUnchangedIsKeptAndAChangedOneSentAgain) {
     // A second player joins the host's game: the entry changes.
     s.host.send(gameUpdate(hostedGame("Isles", 2)));
     LobbyList changed;
-    ASSERT_TRUE(loopback::within2s([&] {
+    ASSERT_TRUE(loopback::eventually([&] {
         return askList(s.player, changed, {held}) && changed.entries.size() == 1 && !changed.entries[0].kept;
     }));
     EXPECT_EQ(changed.entries[0].game.players, 2);
@@ -100,7 +100,7 @@ TEST(LobbyList, GamesStayInTheOrderTheyWereFirstListed) {
     ASSERT_TRUE(lobbyd.logged("game listed: \"B\""));
     a.send(gameUpdate(hostedGame("First, changed")));
     LobbyList l;
-    ASSERT_TRUE(loopback::within2s([&] {
+    ASSERT_TRUE(loopback::eventually([&] {
         return askList(viewer, l) && l.entries.size() == 2 && l.entries[0].game.mapname == "First, changed";
     }));
     EXPECT_EQ(l.entries[1].game.name, "B");
@@ -142,8 +142,8 @@ TEST(LobbyList, AGameGoesWhenItsHostStopsUpdating) {
     }
     EXPECT_EQ(kept, 3) << "no three rounds within the time-out";
     // Then no more updates: it goes.
-    EXPECT_TRUE(s.lobbyd.logged("game dropped: Hope, no update from its host for 1500 ms", 60000));
-    EXPECT_TRUE(loopback::within(60000, [&] { return askList(s.player, l) && l.entries.empty(); }));
+    EXPECT_TRUE(s.lobbyd.logged("game dropped: Hope, no update from its host for 1500 ms"));
+    EXPECT_TRUE(loopback::eventually([&] { return askList(s.player, l) && l.entries.empty(); }));
     EXPECT_TRUE(s.host.connected());
 }
 
@@ -154,13 +154,13 @@ TEST(LobbyList, JoinAndBackInLobbyDecideWhoIsListedAsInTheLobby) {
     b.login("Ben");
     c.login("Cy");
     LobbyList l;
-    ASSERT_TRUE(loopback::within2s([&] { return askList(a, l) && l.players.size() == 3; }));
+    ASSERT_TRUE(loopback::eventually([&] { return askList(a, l) && l.players.size() == 3; }));
     EXPECT_EQ(l.players, (std::vector<std::string>{"Ada", "Ben", "Cy"}));
     b.send("JOIN");
-    ASSERT_TRUE(loopback::within2s([&] { return askList(a, l) && l.players.size() == 2; }));
+    ASSERT_TRUE(loopback::eventually([&] { return askList(a, l) && l.players.size() == 2; }));
     EXPECT_EQ(l.players, (std::vector<std::string>{"Ada", "Cy"}));
     b.send("INLB");
-    ASSERT_TRUE(loopback::within2s([&] { return askList(a, l) && l.players.size() == 3; }));
+    ASSERT_TRUE(loopback::eventually([&] { return askList(a, l) && l.players.size() == 3; }));
     EXPECT_EQ(l.players, (std::vector<std::string>{"Ada", "Ben", "Cy"}));
 }
 
@@ -175,7 +175,7 @@ TEST(LobbyList, ChatReachesEveryoneInTheLobbyButNotHostsOrThoseWhoJoined) {
     joined.send("JOIN");
     ASSERT_TRUE(lobbyd.logged("game listed"));
     LobbyList l;
-    ASSERT_TRUE(loopback::within2s([&] { return askList(talker, l) && l.players.size() == 2; }));
+    ASSERT_TRUE(loopback::eventually([&] { return askList(talker, l) && l.players.size() == 2; }));
     talker.send("CHAT", "Tal: hi all");
     EXPECT_EQ(talker.nextText(), "TEXT Tal: hi all");
     EXPECT_EQ(listener.nextText(), "TEXT Tal: hi all");
@@ -236,7 +236,7 @@ TEST(LobbyList, ARenamedHostsGameTakesItsNewName) {
     host.send(gameUpdate(hostedGame("Isles")));
     host.send("NAME", "New");
     LobbyList l;
-    ASSERT_TRUE(loopback::within2s([&] { return askList(viewer, l) && l.entries.size() == 1 && l.entries[0].game.name == "New"; }));
+    ASSERT_TRUE(loopback::eventually([&] { return askList(viewer, l) && l.entries.size() == 1 && l.entries[0].game.name == "New"; }));
 }
 
 }  // namespace

@@ -162,7 +162,7 @@ TEST(LobbyMessages, ABadMessageDropsItsSenderAloneAndIsLogged) {
         ASSERT_TRUE(p.ok());
         if (r.loggedIn) p.login("Tester");
         p.send(r.message);
-        EXPECT_TRUE(p.closedWithin(3000));
+        EXPECT_TRUE(p.closes());
         EXPECT_TRUE(lobbyd.loggedTimes("refused: ", ++done));
         EXPECT_NE(lobbyd.lastLineWith("refused: ").find(r.logged), std::string::npos) << lobbyd.logText();
         bystander.send("MOTD");
@@ -179,7 +179,7 @@ TEST(LobbyMessages, AnotherVersionIsToldAndClosed) {
     old.send("NAME", "Old");
     old.send("CVER", "1.0.99");
     EXPECT_EQ(old.nextText(), "TEXT This lobby is for Quorvane 1.1.00; your version is 1.0.99.");
-    EXPECT_TRUE(old.closedWithin(3000));
+    EXPECT_TRUE(old.closes());
     EXPECT_TRUE(lobbyd.logged("refused: \"Old\" from 127.0.0.1 (slot 0): version \"1.0.99\", this lobby is for 1.1.00"));
 }
 
@@ -224,7 +224,7 @@ TEST(LobbyMessages, AConnectionThatNeverSendsItsVersionIsClosed) {
     LobbyPeer p(lobbyd.port);
     ASSERT_TRUE(p.ok());
     p.send("NAME", "Mute");
-    EXPECT_TRUE(p.closedWithin(3000));
+    EXPECT_TRUE(p.closes());
     EXPECT_TRUE(lobbyd.logged("no \"CVER\" within 300 ms"));
 }
 

@@ -125,7 +125,7 @@ TEST(LobbyPorts, AGamePortThatNeverAnswersIsGivenUpWhileOthersAreServed) {
         s.host.send("MOTD");
         EXPECT_EQ(s.host.nextText(1500), "MOTD Welcome to the Quorvane lobby.");
     }
-    EXPECT_EQ(s.host.nextText(10000), "EPRT");
+    EXPECT_EQ(s.host.nextText(), "EPRT");
     EXPECT_NE(s.lobbyd.lastLineWith("port check: ").find("no answer within 3000 ms"), std::string::npos)
         << s.lobbyd.logText();
 }

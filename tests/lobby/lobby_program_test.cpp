@@ -51,10 +51,10 @@ public:
         close(outFd);
         close(errFd);
     }
-    // The exit code once it ended within ms; -1 otherwise.
-    int exitWithin(int ms) {
+    // The exit code once it ended; -1 when it did not within the patience.
+    int exitCode() {
         int status = 0;
-        loopback::within(ms, [&] {
+        loopback::eventually([&] {
             read();
             if (waitpid(pid, &status, WNOHANG) == pid) ended = true;
             return ended;
@@ -62,8 +62,8 @@ public:
         read();
         return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    bool says(const std::string& text, int ms = 3000) {
-        return loopback::within(ms, [&] {
+    bool says(const std::string& text) {
+        return loopback::eventually([&] {
             read();
             return out.find(text) != std::string::npos;
         });
@@ -86,7 +86,7 @@ private:
 
 TEST(LobbyProgram, HelpNamesThePortAndTheTestMode) {
     Program p({"--help"});
-    EXPECT_EQ(p.exitWithin(5000), 0);
+    EXPECT_EQ(p.exitCode(), 0);
     for (const char* word : {"--port N", "--misbehave=LIST", "qnam", "qver", "eprt", "badlobd", "silent"})
         EXPECT_NE(p.out.find(word), std::string::npos) << word;
 }
@@ -109,7 +109,7 @@ TEST(LobbyProgram, AWrongArgumentIsSaid) {
     for (const Case& c : table) {
         SCOPED_TRACE(c.said);
         Program p(c.args);
-        EXPECT_EQ(p.exitWithin(5000), 2);
+        EXPECT_EQ(p.exitCode(), 2);
         EXPECT_NE(p.err.find(c.said), std::string::npos) << p.err;
     }
 }
@@ -117,7 +117,7 @@ TEST(LobbyProgram, AWrongArgumentIsSaid) {
 TEST(LobbyProgram, APortThatIsTakenIsSaidAndEndsIt) {
     loopback::RawServer taken;
     Program p({"--port", std::to_string(taken.port)});
-    EXPECT_EQ(p.exitWithin(10000), 1);
+    EXPECT_EQ(p.exitCode(), 1);
     EXPECT_NE(p.err.find("cannot listen on port " + std::to_string(taken.port)), std::string::npos) << p.err;
 }
 
@@ -137,7 +137,7 @@ TEST(LobbyProgram, ServesUntilASignalEndsItCleanly) {
         }
         const auto asked = std::chrono::steady_clock::now();
         kill(p.pid, sig);
-        EXPECT_EQ(p.exitWithin(10000), 0);
+        EXPECT_EQ(p.exitCode(), 0);
         // Nothing to wait for at the end: well under the two seconds a fixed
         // wait took (a bound for a loaded machine).
         EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count(), 1.5);

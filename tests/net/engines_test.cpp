@@ -94,9 +94,9 @@ protected:
         CvBytes copy = m;
         client.sendTCP(link.clientSlot, copy);
     }
-    // The host's tick for entry 0: one message, if one came within two seconds.
+    // The host's tick for entry 0 until one message came (up to the patience).
     bool host_reads(CvBytes& m) {
-        return loopback::within2s([&] { return get_client_message(net.clientthread[0], m); });
+        return loopback::eventually([&] { return get_client_message(net.clientthread[0], m); });
     }
 };
 
@@ -161,7 +161,7 @@ TEST_F(Joining, ABadRequestIsAnsweredWithARefusal) {
 TEST_F(Joining, AClientThatLeavesLosesItsSeat) {
     admit_client(link.serverSlot, colors);
     client.disconnectHost(link.clientSlot);
-    EXPECT_TRUE(loopback::within(5000, [&] {
+    EXPECT_TRUE(loopback::eventually([&] {
         check_lost_clients(colors);
         return clients.empty();
     }));
@@ -173,7 +173,7 @@ TEST_F(Joining, AFourthConnectionIsClosed) {
     for (int i = 0; i < 3; ++i) add_ai_seat(colors);
     EXPECT_EQ(admit_client(link.serverSlot, colors), -1);
     EXPECT_EQ(clients.size(), 3u);
-    EXPECT_TRUE(loopback::within(5000, [&] { return !client.isConnected(link.clientSlot); }));
+    EXPECT_TRUE(loopback::eventually([&] { return !client.isConnected(link.clientSlot); }));
 }
 
 }  // namespace

@@ -241,7 +241,7 @@ TEST_F(HostAuthority, EachRequestGetsItsExactAnswer) {
         for (int b : r.request) req.appendByte(uint8_t(b));
         client.sendTCP(link.clientSlot, req);
         CvBytes got;
-        ASSERT_TRUE(loopback::within2s([&] { return get_client_message(net.clientthread[0], got); })) << r.what;
+        ASSERT_TRUE(loopback::eventually([&] { return get_client_message(net.clientthread[0], got); })) << r.what;
         host_request(0, got);
         CvBytes answer;
         ASSERT_TRUE(waitMessage(client, link.clientSlot, answer)) << r.what;
@@ -269,7 +269,7 @@ TEST_F(HostAuthority, AnAcceptedAttackIsFoughtOnHostAndItsOutcomeBroadcast) {
     CvBytes req = bytes({NET_CLIENT_ATTACK, 5, 5, 5, 6});
     client.sendTCP(link.clientSlot, req);
     CvBytes got;
-    ASSERT_TRUE(loopback::within2s([&] { return get_client_message(net.clientthread[0], got); }));
+    ASSERT_TRUE(loopback::eventually([&] { return get_client_message(net.clientthread[0], got); }));
     ASSERT_EQ(host_request(0, got), NET_APPLIED);
     ASSERT_EQ(game->state, IN_BATTLE);
     _unit* a = game->attacker;
@@ -295,7 +295,7 @@ TEST_F(HostAuthority, AnAcceptedAttackIsFoughtOnHostAndItsOutcomeBroadcast) {
         EXPECT_FLOAT_EQ(b.get_health(1, _loc{5, 5}), a->health);
     }
     CvBytes more;
-    EXPECT_FALSE(loopback::within(200, [&] { return client.getMessage(link.clientSlot, more); }))
+    EXPECT_TRUE(loopback::staysFalseFor(200, [&] { return client.getMessage(link.clientSlot, more); }))
         << "one battle, one broadcast";
 }
 
