@@ -456,7 +456,10 @@ to_computer() {
         net_wait "/AIify $n in the host's chat reached no client" \
             at_least "$watch" $((told + 1)) "Received new controller message for player"
     done
+    # The others may hear of the last seat a moment after the first client.
     for m in "${machines[@]:1}"; do
+        net_wait "$m never heard of all $# new controllers" \
+            at_least "$m" $# "Received new controller message for player"
         [ "$(controllers_told "$m")" -eq $# ] || fail "$m was told $(controllers_told "$m") new controllers, not $#"
     done
 }
