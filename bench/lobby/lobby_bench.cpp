@@ -353,6 +353,36 @@ void BM_LobbyAtRestWithoutClients(benchmark::State& state) {
 }
 BENCHMARK(BM_LobbyAtRestWithoutClients)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
+// From SIGTERM to the server's exit, the connection library shut down as the
+// program does it: nothing is left to wait for, so well under the two seconds
+// a fixed wait took.
+[[noreturn]] void serveAndShutDownInChild(int port) {
+    signal(SIGTERM, onTerm);
+    CvConnect::startup();
+    lobby::LobbyOptions o;
+    o.port = port;
+    {
+        lobby::LobbyServer server(o, [](const std::string&) {});
+        if (server.start()) server.run(serverStop);
+    }
+    CvConnect::shutdown();
+    _exit(0);
+}
+
+void BM_LobbyStopsOnSigterm(benchmark::State& state) {
+    for (auto _ : state) {
+        const int port = freePort();
+        const pid_t server = fork();
+        if (server == 0) serveAndShutDownInChild(port);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const auto asked = Clock::now();
+        kill(server, SIGTERM);
+        waitpid(server, nullptr, 0);
+        state.SetIterationTime(msSince(asked) / 1000.0);
+    }
+}
+BENCHMARK(BM_LobbyStopsOnSigterm)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 #ifdef QV_HAVE_ENET
 [[noreturn]] void enetHostInChild(int port) {
     signal(SIGTERM, onTerm);
