@@ -9,8 +9,8 @@ shipped_content() {
 }
 
 wait_log() { wait_until "the log never showed: $1" log_shows "$1"; }
-# click_at x y [seconds the button is held, default 0.4: long enough for a
-# loaded machine to run a tick meanwhile, as the mouse is not latched]
+# click_at x y [seconds the button is held, default 0.4, as a hand would hold
+# it; a shorter press is latched too]
 click_at() {
     xdotool mousemove --window "$wid" "$1" "$2"
     sleep 0.1

@@ -216,8 +216,8 @@ lobby_shows() {
 wait_lobby() { net_wait "the lobby server's log never showed: $1" lobby_shows "$1"; }
 
 # click MACHINE X Y [BUTTON]: a click (left by default, 3 for right) at a
-# position of the machine's window, held 0.4 s: long enough for a loaded
-# machine to run a tick meanwhile, as the mouse is not latched.
+# position of the machine's window, held 0.4 s as a hand would hold it (a
+# shorter press is latched too).
 click() {
     on "$1" xdotool mousemove --window "${wid[$1]}" "$2" "$3"
     sleep 0.1
