@@ -27,6 +27,9 @@ bool key(int scancode);   // held now
 // or was down at a moment since then (held together with the keys down at that moment).
 void begin_tick();
 bool pressed(int scancode);
+// Starts latching the keyboard and mouse once their drivers are installed, so a
+// tap between start-up and the first tick is kept; begin_tick does it otherwise.
+void listen();
 // Ends the look begun by begin_tick: until the next one, pressed() is key().
 void end_tick();
 int mouse_x();

@@ -110,7 +110,7 @@ bool key(int sc) {
     return held && !forgotten(sc);
 }
 
-void begin_tick() {
+void listen() {
     if (live() && !g_attached && ::keyboard_driver) {
         ::keyboard_lowlevel_callback = on_keyboard;
         g_attached = true;
@@ -119,6 +119,10 @@ void begin_tick() {
         ::mouse_callback = on_mouse;
         g_mouse_attached = true;
     }
+}
+
+void begin_tick() {
+    listen();
     g_seen.w[0] = g_latch[0].exchange(0);
     g_seen.w[1] = g_latch[1].exchange(0);
     g_mouse_seen = g_mouse_latch.exchange(0);

@@ -295,6 +295,8 @@ std::string start_up() {
 
     ostdebug("  Setup::SetupProgram()...");
     if (!ol::Setup::SetupProgram(true, true, true)) return std::string(kSetupFailed) + "\n" + ol::Setup::LastError();
+    // Before the window opens: a key tapped while content loads is seen by the first tick.
+    input::listen();
     ostdebug("    ...done");
     // After the library's own handlers, which would stop its timer and leave the loop waiting.
     install_quit_signals();
