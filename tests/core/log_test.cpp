@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "core/map.h"
 #include "core/ostrel.h"
 #include "core/player.h"
@@ -61,6 +64,19 @@ TEST_F(Dumps, MapDumpsHaveFixedWidths) {
     EXPECT_EQ(read_file("pathmap.txt"), " 5  42  99 999 \n 0  10  98  100 \n");
     EXPECT_EQ(read_file("unitmap.txt"), " -1   5 150   0 \n  9  10  99 100 \n");
     EXPECT_EQ(read_file("ownermap.txt"), " -1   0   3  -1 \n  1  -1  -1   2 \n");
+}
+
+// A reader that opened the last dump keeps all of it while the next is written.
+TEST_F(Dumps, ADumpWrittenAgainReplacesTheFileWhole) {
+    save_ownermap_info();
+    std::ifstream earlier("ownermap.txt");
+    worldmap.tile[0][0].owner = 2;
+    save_ownermap_info();
+    std::stringstream seen;
+    seen << earlier.rdbuf();
+    EXPECT_EQ(seen.str(), " -1   0   3  -1 \n  1  -1  -1   2 \n");
+    EXPECT_EQ(read_file("ownermap.txt"), "  2   0   3  -1 \n  1  -1  -1   2 \n");
+    EXPECT_FALSE(std::filesystem::exists("ownermap.txt.part"));
 }
 
 TEST_F(Dumps, FullSizeMapHasOneLinePerRow) {
