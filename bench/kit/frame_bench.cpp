@@ -2,6 +2,7 @@
 // frame timed on its own beside a raw GL clear and swap of the same window in
 // the same run: an empty frame, and a full game frame (the 20x18 map view, 200
 // tinted unit sprites, the side panel and 40 lines of text) with its parts.
+// Each kind's first frame is timed apart from the others.
 #include <benchmark/benchmark.h>
 
 #include <allegro.h>
@@ -86,8 +87,15 @@ void BM_Frame(benchmark::State& state) {
     static Sprites sprites;
     const int parts = int(state.range(0));
     std::vector<double> raw, kit;
+    // The first frame of a kind compiles the driver's shaders and uploads the
+    // glyphs: a one-time cost, reported on its own.
+    auto t0 = clock_type::now();
+    queue_frame(sprites, parts);
+    draw_all(true);
+    glFinish();
+    state.counters["first_ms"] = ms_since(t0);
     for (auto _ : state) {
-        auto t0 = clock_type::now();
+        t0 = clock_type::now();
         raw_clear_and_swap();
         raw.push_back(ms_since(t0));
         t0 = clock_type::now();
