@@ -1,6 +1,8 @@
 // What a peer sent before it closed is still read: a peer that says its piece
 // and closes at once, on either side of the handshake, many times over.
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +47,25 @@ TEST(LastWords, AClientThatSendsAndClosesAtOnceIsReadToTheEnd) {
         EXPECT_TRUE(loopback::eventually([&] { return !server.isConnected(slot); }));
         EXPECT_FALSE(server.getMessage(slot, m));
     }
+}
+
+// A calling thread held up (a busy machine, a long frame) still finds them.
+TEST(LastWords, ACallerThatLooksLongAfterTheCloseStillReadsThem) {
+    CorvelEngine server;
+    ASSERT_TRUE(server.initialize());
+    const int port = listenOnFreePort(server);
+    ASSERT_GT(port, 0) << server.getErrMsg();
+    {
+        loopback::RawPeer peer(port);
+        ASSERT_TRUE(peer.ok());
+        ASSERT_TRUE(peer.send(joinFrame() + loopback::frame(0, loopback::text("late"))));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    int slot = -1;
+    ASSERT_TRUE(loopback::eventually([&] { return (slot = acceptAny(server)) >= 0; }));
+    CvBytes m;
+    ASSERT_TRUE(waitMessage(server, slot, m));
+    EXPECT_EQ(textOf(m), "late");
 }
 
 TEST(LastWords, AServerThatAnswersAndClosesAtOnceIsReadToTheEnd) {

@@ -59,11 +59,16 @@ void waitForWake(SharedMemory* sm, int slot, int ms) {
 // that finished its handshake holds its slot through the whole pause; one
 // that never did, only until the calling thread is done with what it sent
 // (it may yet finish the handshake from those bytes). Measured on the
-// library's clock and cut short when the engine goes.
+// library's clock and cut short when the engine goes. The bytes of a handshake
+// the calling thread has not looked at yet wait for it however long it is
+// held up: its first look at the slot takes them.
 void pauseBeforeReuse(SharedMemory* sm, int slot, bool untimed) {
     CvTime since;
     since.updateTime();
-    while (!sm->getKillThreads() && since.timeElapsed() < kReusePauseMs) {
+    auto left = [&] {
+        return !sm->getHandshakeDone(slot) && sm->recvBufferGetSize(slot) > 0 && !sm->isReleased(slot);
+    };
+    while (!sm->getKillThreads() && (since.timeElapsed() < kReusePauseMs || left())) {
         if (!untimed && !sm->getHandshakeDone(slot) && (!sm->everReceived(slot) || sm->isReleased(slot))) return;
         waitForWake(sm, slot, kDeadlineLookMs);
     }
