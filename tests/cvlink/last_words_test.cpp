@@ -36,6 +36,8 @@ TEST(LastWords, AClientThatSendsAndClosesAtOnceIsReadToTheEnd) {
             ASSERT_TRUE(peer.send(joinFrame() + loopback::frame(0, loopback::text("first " + n)) +
                                   loopback::frame(0, loopback::text("last " + n))));
         }  // and closed at once
+        // A calling thread held up (a busy machine, a long frame) still finds them.
+        if (round == kRounds - 1) std::this_thread::sleep_for(std::chrono::seconds(3));
         int slot = -1;
         ASSERT_TRUE(loopback::eventually([&] { return (slot = acceptAny(server)) >= 0; }))
             << "the handshake that came before the close was never finished";
@@ -47,25 +49,6 @@ TEST(LastWords, AClientThatSendsAndClosesAtOnceIsReadToTheEnd) {
         EXPECT_TRUE(loopback::eventually([&] { return !server.isConnected(slot); }));
         EXPECT_FALSE(server.getMessage(slot, m));
     }
-}
-
-// A calling thread held up (a busy machine, a long frame) still finds them.
-TEST(LastWords, ACallerThatLooksLongAfterTheCloseStillReadsThem) {
-    CorvelEngine server;
-    ASSERT_TRUE(server.initialize());
-    const int port = listenOnFreePort(server);
-    ASSERT_GT(port, 0) << server.getErrMsg();
-    {
-        loopback::RawPeer peer(port);
-        ASSERT_TRUE(peer.ok());
-        ASSERT_TRUE(peer.send(joinFrame() + loopback::frame(0, loopback::text("late"))));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
-    int slot = -1;
-    ASSERT_TRUE(loopback::eventually([&] { return (slot = acceptAny(server)) >= 0; }));
-    CvBytes m;
-    ASSERT_TRUE(waitMessage(server, slot, m));
-    EXPECT_EQ(textOf(m), "late");
 }
 
 TEST(LastWords, AServerThatAnswersAndClosesAtOnceIsReadToTheEnd) {
