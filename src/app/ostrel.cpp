@@ -396,7 +396,6 @@ std::string start_up() {
     if (!global.networking) ostdebug("  Couldn't set up networking, continuing without networked multiplayer...");
     if (global.sound) load_sounds();
 
-
     for (const SetEntry& e : kFirstSets) {
         e.set->load(e.folder);
         e.set->name = e.label;

@@ -39,7 +39,7 @@ std::string health_text(float h) {
 }
 
 // A dump is written beside its file and then put in its place, so whoever
-// reads it (a held Ctrl+D writes it again every tick) never sees half of one.
+// reads it (a held Ctrl+D writes it again on every frame) never sees half of one.
 template <class F>
 void write_dump(const char* file, F write) {
     const std::string part = std::string(file) + ".part";

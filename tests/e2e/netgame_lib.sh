@@ -176,25 +176,30 @@ net_wait() {
     done
 }
 
-# net_retry FAILURE ACTION... -- CMD...: ACTION (a click, say), then polls
-# until CMD holds; when nothing at all was logged for 10 s meanwhile, or 30 s
-# passed, ACTION was lost and is done again. Fails with FAILURE once six tries
-# in a row came to nothing.
+# came_of_it CMD...: after an action, polls until CMD holds; false when
+# nothing at all was logged for 10 s meanwhile, or 30 s passed: the action
+# was lost, and the caller does it again.
+came_of_it() {
+    local began=$SECONDS
+    net_since=""
+    until "$@"; do
+        net_stalled 10 && break
+        [ $((SECONDS - began)) -lt 30 ] || break
+        sleep 0.1
+    done
+    "$@"
+}
+
+# net_retry FAILURE ACTION... -- CMD...: ACTION (a click, say) until CMD
+# holds after it. Fails with FAILURE once six tries in a row came to nothing.
 net_retry() {
-    local what=$1 action=() try began
+    local what=$1 action=() try
     shift
     while [ "$1" != -- ]; do action+=("$1"); shift; done
     shift
     for try in 1 2 3 4 5 6; do
         "${action[@]}"
-        net_since=""
-        began=$SECONDS
-        until "$@"; do
-            net_stalled 10 && break
-            [ $((SECONDS - began)) -lt 30 ] || break
-            sleep 0.1
-        done
-        "$@" && return 0
+        came_of_it "$@" && return 0
     done
     fail "$what (six tries, none of which came to anything)"
 }
@@ -388,26 +393,19 @@ lower_funds() {
 }
 
 controllers_told() { log_count "$1" "Received new controller message for player"; }
-# until_so FAILURE CHECK -- ACTION...: ACTION until CHECK holds. CHECK reads
-# the state the action changes, so an action that was only slow and is done
-# twice is put right by the next round. An action is done again once CHECK
-# has waited for nothing new in any log for 10 s, or for 30 s in all. Fails
-# with FAILURE after twelve rounds.
+# until_so FAILURE CHECK -- ACTION...: ACTION until CHECK holds, as
+# net_retry, but CHECK is looked at first. CHECK reads the state the action
+# changes, so an action that was only slow and is done twice is put right by
+# the next round. Fails with FAILURE after twelve rounds.
 until_so() {
-    local what=$1 check=$2 round began
+    local what=$1 check=$2 round
     shift 3
     for round in $(seq 1 12); do
         $check && return 0
         "$@"
-        net_since=""
-        began=$SECONDS
-        until $check; do
-            net_stalled 10 && break
-            [ $((SECONDS - began)) -lt 30 ] || break
-            sleep 0.1
-        done
+        came_of_it $check && return 0
     done
-    $check || fail "$what (twelve rounds)"
+    fail "$what (twelve rounds)"
 }
 
 # The in-game chat line, as the host's log tells of it: "Chat line opened"
